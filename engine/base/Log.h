@@ -1,0 +1,35 @@
+#pragma once
+// Debug log (stderr, tagged) and the machine-readable event log (stdout, one line per event).
+#include <functional>
+#include <string>
+
+namespace eng {
+
+enum class LogLevel { Debug, Info, Warn, Error };
+
+// printf-style; writes "LEVEL/tag: message" to stderr. Any thread.
+void logMessage(LogLevel level, const char* tag, const char* format, ...)
+    __attribute__((format(printf, 3, 4)));
+#define ENG_LOGD(tag, ...) ::eng::logMessage(::eng::LogLevel::Debug, tag, __VA_ARGS__)
+#define ENG_LOGI(tag, ...) ::eng::logMessage(::eng::LogLevel::Info, tag, __VA_ARGS__)
+#define ENG_LOGW(tag, ...) ::eng::logMessage(::eng::LogLevel::Warn, tag, __VA_ARGS__)
+#define ENG_LOGE(tag, ...) ::eng::logMessage(::eng::LogLevel::Error, tag, __VA_ARGS__)
+void setDebugLogEnabled(bool on);  // Debug lines are dropped unless enabled (default off)
+
+// The event log: "t=SECONDS KIND ARGS..." written where the game meets the platform.
+// Game thread only. Disabled by default; the headless runner and --event-log switch it on.
+class EventLog {
+public:
+    static void setEnabled(bool on);
+    static bool enabled();
+    // Receives each finished line (without newline) in addition to stdout; tests use it.
+    static void setSink(std::function<void(const std::string&)> sink);
+    static void setStdoutEnabled(bool on);
+    // kind and args are written as given; build args with quote() for strings.
+    static void emit(const std::string& kind, const std::string& args);
+    // Double-quoted with \" \\ and \n escaped, so an event stays on one line.
+    static std::string quote(const std::string& text);
+    static std::string boolText(bool value) { return value ? "true" : "false"; }
+};
+
+}  // namespace eng

@@ -1,0 +1,83 @@
+#pragma once
+// The director: the running scene, scene replacement, the frame loop step, the game-thread work
+// queue and the shared scheduler / action runner / event dispatcher.
+//
+// One frame (stepFrame), in this order: drain the game-thread queue -> switch to a pending scene
+// -> (input was delivered by the platform before this call) -> scheduler (timers, updates,
+// action runners) -> drain the auto-release pool -> draw through the installed draw hook.
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "engine/action/Action.h"
+#include "engine/input/Events.h"
+#include "engine/platform/Application.h"
+#include "engine/scene/Scene.h"
+#include "engine/schedule/Scheduler.h"
+
+namespace eng {
+
+class Director {
+public:
+    static Director* getInstance();
+    // Tears everything down (scenes, caches, queue); the next getInstance starts afresh.
+    static void reset();
+
+    // --- view and canvas ---
+    void setView(std::unique_ptr<View> view);
+    View* getView() const { return view_.get(); }
+    Size getVisibleSize() const;
+    Vec2 getVisibleOrigin() const;
+    Size getWinSize() const;  // the design canvas size
+
+    // --- scenes ---
+    // The first scene shows at the next frame, without a transition.
+    void runWithScene(Scene* scene);
+    // Replaces the running scene at the next frame; a TransitionScene animates the change.
+    void replaceScene(Scene* scene);
+    Scene* getRunningScene() const { return runningScene_; }
+    // True while a transition is the running scene.
+    bool isInTransition() const;
+
+    // --- frame loop ---
+    // Advances one frame by dt seconds of game time.
+    void stepFrame(float dt);
+    // Background: while paused stepFrame does nothing (the platform also stops calling it).
+    void stopAnimation() { animating_ = false; }
+    void startAnimation() { animating_ = true; }
+    bool isAnimating() const { return animating_; }
+    double getTotalTime() const { return totalTime_; }  // seconds of game time since start
+    unsigned getFrameCount() const { return frames_; }
+    void setDrawHook(std::function<void(Scene*)> draw) { drawHook_ = std::move(draw); }
+
+    // Runs fn on the game thread at the start of the next frame. Any thread.
+    void runOnGameThread(std::function<void()> fn);
+
+    Scheduler* getScheduler() const { return scheduler_; }
+    ActionManager* getActionManager() const { return actionManager_; }
+    EventDispatcher* getEventDispatcher() const { return dispatcher_.get(); }
+
+    // Engine-internal: a transition hands over to its incoming scene.
+    void finishTransition(Scene* incoming);
+
+private:
+    Director();
+    ~Director();
+    void applyNextScene();
+    std::unique_ptr<View> view_;
+    Scene* runningScene_ = nullptr;  // retained
+    Scene* nextScene_ = nullptr;     // retained
+    Scheduler* scheduler_ = nullptr;
+    ActionManager* actionManager_ = nullptr;
+    std::unique_ptr<EventDispatcher> dispatcher_;
+    std::function<void(Scene*)> drawHook_;
+    std::mutex queueMutex_;
+    std::vector<std::function<void()>> queue_;
+    std::vector<std::function<void()>> draining_;
+    bool animating_ = true;
+    double totalTime_ = 0;
+    unsigned frames_ = 0;
+};
+
+}  // namespace eng

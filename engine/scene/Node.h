@@ -1,0 +1,167 @@
+#pragma once
+// The node tree. Each node has a parent (not owned) and children (owned: one reference each).
+// Children draw in order of (z-order, order of addition); negative z-orders draw before the
+// parent itself. Positions are in the parent's space (canvas points, y up); rotation is in
+// degrees, clockwise positive; the anchor is in unit coordinates of the content size.
+// Game thread only.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "engine/action/Action.h"
+#include "engine/base/Geometry.h"
+#include "engine/base/Ref.h"
+#include "engine/schedule/Scheduler.h"
+
+namespace eng {
+
+class Scene;
+
+class Node : public Ref {
+public:
+    static constexpr int kInvalidTag = -1;
+    static Node* create();
+    Node();
+    ~Node() override;
+    virtual bool init() { return true; }
+
+    // --- tree ---
+    virtual void addChild(Node* child);
+    virtual void addChild(Node* child, int localZOrder);
+    virtual void addChild(Node* child, int localZOrder, int tag);
+    virtual void addChild(Node* child, int localZOrder, const std::string& name);
+    // Detaches; with cleanup the node's actions and timers (and its subtree's) are stopped.
+    void removeFromParent() { removeFromParentAndCleanup(true); }
+    void removeFromParentAndCleanup(bool cleanup);
+    virtual void removeChild(Node* child, bool cleanup = true);
+    void removeChildByTag(int tag, bool cleanup = true);
+    void removeAllChildren() { removeAllChildrenWithCleanup(true); }
+    void removeAllChildrenWithCleanup(bool cleanup);
+    Node* getChildByTag(int tag) const;
+    Node* getChildByName(const std::string& name) const;
+    // In order of addition (not sorted); use sortedChildren() for drawing order.
+    const std::vector<Node*>& getChildren() const { return children_; }
+    // Children in drawing order: by z-order, then by order of addition.
+    const std::vector<Node*>& sortedChildren() const;
+    std::size_t getChildrenCount() const { return children_.size(); }
+    Node* getParent() const { return parent_; }
+    // The scene this node hangs under (null while detached).
+    Scene* getScene() const;
+
+    // --- properties ---
+    virtual void setPosition(const Vec2& p);
+    void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
+    const Vec2& getPosition() const { return position_; }
+    void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
+    void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
+    float getPositionX() const { return position_.x; }
+    float getPositionY() const { return position_.y; }
+    virtual void setAnchorPoint(const Vec2& a);
+    const Vec2& getAnchorPoint() const { return anchor_; }
+    virtual void setContentSize(const Size& s);
+    const Size& getContentSize() const { return contentSize_; }
+    void setScale(float s) { setScaleX(s); setScaleY(s); }
+    void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
+    virtual void setScaleX(float s);
+    virtual void setScaleY(float s);
+    float getScaleX() const { return scaleX_; }
+    float getScaleY() const { return scaleY_; }
+    // Only meaningful when both axes agree; returns the x scale.
+    float getScale() const { return scaleX_; }
+    virtual void setRotation(float degrees);
+    float getRotation() const { return rotation_; }
+    void setLocalZOrder(int z);
+    int getLocalZOrder() const { return localZOrder_; }
+    void setTag(int tag) { tag_ = tag; }
+    int getTag() const { return tag_; }
+    void setName(const std::string& name) { name_ = name; }
+    const std::string& getName() const { return name_; }
+    virtual void setVisible(bool v) { visible_ = v; }
+    bool isVisible() const { return visible_; }
+
+    // Opacity 0..255. With cascading on, children's displayed opacity is multiplied by this
+    // node's displayed opacity.
+    virtual void setOpacity(uint8_t opacity);
+    uint8_t getOpacity() const { return opacity_; }
+    uint8_t getDisplayedOpacity() const;
+    void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
+    bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
+    // Tint colour, multiplied into the node's pixels (white = unchanged). Cascades like opacity.
+    virtual void setColor(const Color3B& color) { color_ = color; }
+    const Color3B& getColor() const { return color_; }
+    Color3B getDisplayedColor() const;
+    void setCascadeColorEnabled(bool on) { cascadeColor_ = on; }
+
+    // --- geometry ---
+    // The content box (0,0)-(content size) transformed into the parent's space (axis-aligned).
+    Rect getBoundingBox() const;
+    Transform getNodeToParentTransform() const;
+    Transform getNodeToWorldTransform() const;
+    Transform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
+    Vec2 convertToNodeSpace(const Vec2& worldPoint) const;
+    Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
+
+    // --- life cycle (driven by the director and transitions) ---
+    virtual void onEnter();
+    virtual void onEnterTransitionDidFinish();
+    virtual void onExitTransitionDidStart();
+    virtual void onExit();
+    // Stops all actions and timers of this node and its subtree.
+    virtual void cleanup();
+    // True between onEnter and onExit (the node is in the running scene's tree).
+    bool isEntered() const { return entered_; }
+
+    // --- timers (on the node's scheduler; default: the director's) ---
+    virtual void update(float dt) { (void)dt; }
+    void scheduleUpdate();                 // calls update(dt) every frame, priority 0
+    void scheduleUpdateWithPriority(int priority);
+    void unscheduleUpdate();
+    void schedule(const std::function<void(float)>& callback, float interval, const std::string& key);
+    void schedule(const std::function<void(float)>& callback, float interval, unsigned repeat,
+                  float delay, const std::string& key);
+    void scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key);
+    void unschedule(const std::string& key);
+    bool isScheduled(const std::string& key) const;
+    void unscheduleAllCallbacks();         // timers and update
+    void setScheduler(Scheduler* scheduler);   // retained
+    Scheduler* getScheduler() const { return scheduler_; }
+
+    // --- actions (on the node's action runner; default: the director's) ---
+    Action* runAction(Action* action);
+    void stopAllActions();
+    void stopAction(Action* action);
+    void stopActionByTag(int tag);
+    void stopAllActionsByTag(int tag);
+    Action* getActionByTag(int tag) const;
+    std::size_t getNumberOfRunningActions() const;
+    void setActionManager(ActionManager* manager);  // retained; moves nothing already running
+    ActionManager* getActionManager() const { return actionManager_; }
+
+    // Order of addition, used to keep equal z-orders stable.
+    unsigned getOrderOfArrival() const { return orderOfArrival_; }
+
+protected:
+    Node* parent_ = nullptr;
+    std::vector<Node*> children_;  // each retained
+    mutable std::vector<Node*> sorted_;
+    mutable bool sortDirty_ = true;
+    Vec2 position_;
+    Vec2 anchor_;
+    Size contentSize_;
+    float scaleX_ = 1, scaleY_ = 1, rotation_ = 0;
+    int localZOrder_ = 0;
+    unsigned orderOfArrival_ = 0;
+    int tag_ = kInvalidTag;
+    std::string name_;
+    bool visible_ = true;
+    uint8_t opacity_ = 255;
+    bool cascadeOpacity_ = false;
+    Color3B color_ = Color3B::WHITE;
+    bool cascadeColor_ = false;
+    bool entered_ = false;
+    Scheduler* scheduler_ = nullptr;          // retained
+    ActionManager* actionManager_ = nullptr;  // retained
+    void detachChild(Node* child, std::size_t index, bool cleanup);
+};
+
+}  // namespace eng

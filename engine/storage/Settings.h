@@ -1,0 +1,29 @@
+#pragma once
+// Persistent key-value settings (bool, int, string) in one SQLite database (WAL) in the writable
+// directory. A key never written reads as false, 0 or "". Every set returns only after its value
+// is committed, so it survives a crash or a kill right after the call; a store file that is
+// corrupt or not a database is moved aside (kept), logged, and a fresh store is started.
+// Each set writes a `set` event-log line. Game thread only.
+#include <string>
+
+namespace eng {
+
+class Settings {
+public:
+    // Opens (or creates) "<dir>/settings.db". Called by the platform at start; calling it again
+    // with another directory closes the first store. Returns false only if no store could be made
+    // at all (then values live in memory for this process).
+    static bool open(const std::string& directory);
+    static void close();
+    static bool getBool(const std::string& key, bool defaultValue = false);
+    static int getInt(const std::string& key, int defaultValue = 0);
+    static std::string getString(const std::string& key, const std::string& defaultValue = "");
+    static void setBool(const std::string& key, bool value);
+    static void setInt(const std::string& key, int value);
+    static void setString(const std::string& key, const std::string& value);
+    static bool hasKey(const std::string& key);
+    // Path of the open store file ("" when none).
+    static std::string path();
+};
+
+}  // namespace eng
