@@ -13,6 +13,7 @@ struct SDL_Surface;
 
 namespace eng {
 
+class Node;
 class Scene;
 class View;
 
@@ -31,6 +32,10 @@ public:
     // Clears and draws the scene (a transition draws as it should) through the view's canvas
     // fitting; letterbox strips are black. Does not present.
     virtual void draw(Scene* scene, const View& view) = 0;
+    // Draws another node tree over what draw() left (no clear), through the same view; used for
+    // overlays that live outside the running scene (e.g. a modal message panel). Its calls and
+    // quads add to the frame's stats.
+    virtual void drawOverlay(Node* root, const View& view) = 0;
     // Shows the drawn frame (windowed: SDL_RenderPresent; software: nothing).
     virtual void present() = 0;
     // Writes the last drawn frame as PNG. Returns false on failure.
