@@ -4,6 +4,11 @@
 // is committed, so it survives a crash or a kill right after the call; a store file that is
 // corrupt or not a database is moved aside (kept), logged, and a fresh store is started.
 // Each set writes a `set` event-log line. Game thread only.
+//
+// Values keep the type they were written with. Reading a key as another type converts:
+//   getInt:    bool -> 1/0; string -> its value if the whole string is a decimal int, else default
+//   getBool:   int -> value != 0; string "true"/"1" -> true, "false"/"0" -> false, else default
+//   getString: bool -> "true"/"false"; int -> decimal text
 #include <string>
 
 namespace eng {
