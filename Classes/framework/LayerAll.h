@@ -76,9 +76,9 @@ protected:
     bool layerRunning = false;
     eng::Menu* menu = nullptr;
     CustomButonManager* buttonManager = nullptr;
+    // Owned outright; replacing it destroys the previous one, whose handlers then never run (the
+    // downloader allows this even from inside its own handler).
     std::unique_ptr<eng::Downloader> fileDownloader;
-    // Downloaders replaced from inside their own handler wait here until the next frame.
-    std::unique_ptr<eng::Downloader> retiredDownloader;
 
 private:
     void onKeyReleasedRouted(eng::KeyCode code);

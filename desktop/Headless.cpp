@@ -1,0 +1,277 @@
+#include "desktop/Headless.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <memory>
+#include <sstream>
+#include <thread>
+
+#include "engine/assets/Files.h"
+#include "engine/base/Log.h"
+#include "engine/input/Events.h"
+#include "engine/net/Downloader.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+#include "engine/storage/Settings.h"
+
+namespace desktop {
+
+namespace {
+
+const char* const kTag = "headless";
+constexpr double kTapLength = 0.05;      // seconds between a tap's down and up
+constexpr double kIdleTail = 60.0;       // seconds run after the last command when nothing quits
+
+struct Argc {
+    const char* name;
+    std::size_t count;
+};
+// Commands and how many arguments each takes ("set" takes 3: KEY TYPE VALUE; VALUE may hold spaces).
+const Argc kCommands[] = {
+    {"tap", 2}, {"down", 2}, {"move", 2}, {"up", 2}, {"cancel", 2}, {"tilt", 1}, {"key", 1},
+    {"background", 0}, {"foreground", 0}, {"set", 3}, {"screenshot", 1}, {"quit", 0},
+};
+
+bool toFloat(const std::string& text, float& out) {
+    char* end = nullptr;
+    out = std::strtof(text.c_str(), &end);
+    return !text.empty() && *end == '\0';
+}
+
+}  // namespace
+
+bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
+    std::istringstream lines(text);
+    std::string line;
+    int number = 0;
+    while (std::getline(lines, line)) {
+        ++number;
+        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
+        std::istringstream words(line);
+        std::string timeText;
+        if (!(words >> timeText)) continue;  // blank or comment
+        ScriptCommand command;
+        command.line = number;
+        char* end = nullptr;
+        command.time = std::strtod(timeText.c_str(), &end);
+        if (*end != '\0' || command.time < 0) {
+            error = "line " + std::to_string(number) + ": a time in seconds comes first";
+            return false;
+        }
+        if (!(words >> command.name)) {
+            error = "line " + std::to_string(number) + ": a command follows the time";
+            return false;
+        }
+        const Argc* spec = nullptr;
+        for (const Argc& c : kCommands) {
+            if (command.name == c.name) spec = &c;
+        }
+        if (!spec) {
+            error = "line " + std::to_string(number) + ": unknown command " + command.name;
+            return false;
+        }
+        std::string word;
+        while (command.args.size() + 1 < spec->count && words >> word) command.args.push_back(word);
+        if (spec->count > 0) {
+            std::string rest;
+            std::getline(words >> std::ws, rest);
+            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
+            if (!rest.empty()) command.args.push_back(rest);
+        }
+        if (command.args.size() != spec->count) {
+            error = "line " + std::to_string(number) + ": " + command.name + " takes " +
+                    std::to_string(spec->count) + " argument(s)";
+            return false;
+        }
+        if (spec->count == 2 && command.name != "set") {
+            float x, y;
+            if (!toFloat(command.args[0], x) || !toFloat(command.args[1], y)) {
+                error = "line " + std::to_string(number) + ": " + command.name + " takes X Y in canvas points";
+                return false;
+            }
+        }
+        if (command.name == "tilt") {
+            float ax;
+            if (!toFloat(command.args[0], ax)) {
+                error = "line " + std::to_string(number) + ": tilt takes the x acceleration in g";
+                return false;
+            }
+        }
+        if (command.name == "set") {
+            const std::string& type = command.args[1];
+            if (type != "bool" && type != "int" && type != "string") {
+                error = "line " + std::to_string(number) + ": set KEY bool|int|string VALUE";
+                return false;
+            }
+        }
+        out.push_back(std::move(command));
+    }
+    std::stable_sort(out.begin(), out.end(),
+                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
+    return true;
+}
+
+namespace {
+
+class Runner {
+public:
+    Runner(GameHost& host, const Options& options) : host_(host), options_(options) {}
+
+    int run(std::vector<ScriptCommand> commands) {
+        const int width = options_.windowWidth > 0 ? options_.windowWidth : 640;
+        const int height = options_.windowHeight > 0 ? options_.windowHeight : 1136;
+        screen_ = eng::Size(float(width), float(height));
+        // Headless, the message box is logged (by the platform call) and dismissed at once; a link
+        // is logged and not opened.
+        eng::Device::setMessageBoxHandler([](const std::string&, const std::string&) {});
+        eng::Device::setOpenURLHandler([](const std::string&) { return true; });
+        if (!host_.launch(screen_)) return 1;
+
+        // Touch-ups of taps are queued as commands of their own.
+        for (const ScriptCommand& c : commands) {
+            if (c.name == "tap") {
+                ScriptCommand down = c, up = c;
+                down.name = "down";
+                up.name = "up";
+                up.time = c.time + kTapLength;
+                queue_.push_back(down);
+                queue_.push_back(up);
+            } else {
+                queue_.push_back(c);
+            }
+        }
+        std::stable_sort(queue_.begin(), queue_.end(),
+                         [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
+        const double lastTime = queue_.empty() ? 0.0 : queue_.back().time;
+        const double endTime = options_.quitAfter > 0 ? options_.quitAfter : lastTime + kIdleTail;
+
+        const double dt = 1.0 / options_.fps;
+        long long frame = 0;
+        std::size_t next = 0;
+        auto paceStart = std::chrono::steady_clock::now();
+        double paceGameStart = 0;
+        bool pacing = false;
+        while (true) {
+            const double now = frame * dt;  // virtual clock, including time spent in the background
+            while (next < queue_.size() && queue_[next].time <= now + 1e-9) {
+                if (!execute(queue_[next])) return exitCode_;
+                ++next;
+            }
+            if (now >= endTime - 1e-9) break;
+            deliverTilt();
+            host_.frame(static_cast<float>(dt));
+            ++frame;
+
+            // While a download is under way, game time must not outrun real time, so a script's
+            // timings hold against a real server.
+            if (eng::Downloader::activeTransferCount() > 0) {
+                if (!pacing) {
+                    pacing = true;
+                    paceStart = std::chrono::steady_clock::now();
+                    paceGameStart = frame * dt;
+                }
+                const double gameAhead = frame * dt - paceGameStart;
+                const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - paceStart).count();
+                if (gameAhead > real) std::this_thread::sleep_for(std::chrono::duration<double>(gameAhead - real));
+            } else {
+                pacing = false;
+            }
+        }
+        return 0;
+    }
+
+private:
+    bool execute(const ScriptCommand& c) {
+        eng::EventDispatcher* dispatcher = eng::Director::getInstance()->getEventDispatcher();
+        using Phase = eng::EventDispatcher::TouchPhase;
+        auto point = [&c]() { return eng::Vec2(std::strtof(c.args[0].c_str(), nullptr), std::strtof(c.args[1].c_str(), nullptr)); };
+        if (c.name == "down") {
+            activeTouch_ = nextTouchId_++;
+            dispatcher->dispatchTouch(Phase::Began, activeTouch_, point());
+        } else if (c.name == "move") {
+            dispatcher->dispatchTouch(Phase::Moved, activeTouch_, point());
+        } else if (c.name == "up") {
+            dispatcher->dispatchTouch(Phase::Ended, activeTouch_, point());
+        } else if (c.name == "cancel") {
+            dispatcher->dispatchTouch(Phase::Cancelled, activeTouch_, point());
+        } else if (c.name == "tilt") {
+            tilt_ = std::strtod(c.args[0].c_str(), nullptr);
+        } else if (c.name == "key") {
+            const eng::KeyCode code = c.args[0] == "back" ? eng::KeyCode::Back
+                                      : c.args[0] == "enter" ? eng::KeyCode::Enter
+                                      : c.args[0] == "menu" ? eng::KeyCode::Menu
+                                                            : eng::KeyCode::Other;
+            dispatcher->dispatchKey(code, true);
+            dispatcher->dispatchKey(code, false);
+        } else if (c.name == "background") {
+            host_.enterBackground();
+        } else if (c.name == "foreground") {
+            host_.enterForeground();
+        } else if (c.name == "set") {
+            const std::string& key = c.args[0];
+            const std::string& type = c.args[1];
+            const std::string& value = c.args[2];
+            if (type == "bool") eng::Settings::setBool(key, value == "true" || value == "1");
+            else if (type == "int") eng::Settings::setInt(key, std::atoi(value.c_str()));
+            else eng::Settings::setString(key, value);
+        } else if (c.name == "screenshot") {
+            screenshot(c.args[0]);
+        } else if (c.name == "quit") {
+            exitCode_ = 0;
+            return false;
+        }
+        return true;
+    }
+
+    void deliverTilt() {
+        if (!eng::Device::isAccelerometerEnabled() || host_.inBackground()) return;
+        eng::Acceleration a;
+        a.x = tilt_;
+        a.timestamp = eng::Director::getInstance()->getTotalTime();
+        eng::Director::getInstance()->getEventDispatcher()->dispatchAcceleration(a);
+    }
+
+    void screenshot(const std::string& path) {
+        eng::Director* director = eng::Director::getInstance();
+        if (!renderer_) renderer_ = eng::Renderer::createSoftware(int(screen_.width), int(screen_.height));
+        if (!renderer_ || !director->getView()) {
+            ENG_LOGE(kTag, "no renderer: screenshot %s skipped", path.c_str());
+            return;
+        }
+        renderer_->draw(director->getRunningScene(), *director->getView());
+        if (!renderer_->saveScreenshot(path)) ENG_LOGE(kTag, "could not write %s", path.c_str());
+    }
+
+    GameHost& host_;
+    const Options& options_;
+    std::vector<ScriptCommand> queue_;
+    std::unique_ptr<eng::Renderer> renderer_;
+    eng::Size screen_;
+    double tilt_ = 0;
+    int nextTouchId_ = 1;
+    int activeTouch_ = 0;
+    int exitCode_ = 0;
+};
+
+}  // namespace
+
+int runHeadless(GameHost& host, const Options& options) {
+    std::vector<ScriptCommand> commands;
+    if (!options.scriptPath.empty()) {
+        std::string text, error;
+        if (!eng::Files::readFile(options.scriptPath, text)) {
+            ENG_LOGE(kTag, "cannot read script %s", options.scriptPath.c_str());
+            return 2;
+        }
+        if (!parseScript(text, commands, error)) {
+            ENG_LOGE(kTag, "%s: %s", options.scriptPath.c_str(), error.c_str());
+            return 2;
+        }
+    }
+    Runner runner(host, options);
+    return runner.run(std::move(commands));
+}
+
+}  // namespace desktop

@@ -1,0 +1,126 @@
+#include "desktop/Options.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace desktop {
+
+namespace {
+
+bool parseInt(const char* text, long long low, long long high, long long& out) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    long long value = std::strtoll(text, &end, 10);
+    if (*end != '\0' || value < low || value > high) return false;
+    out = value;
+    return true;
+}
+
+}  // namespace
+
+std::string usageText() {
+    return "Usage: tavrilo-candy [options]\n"
+           "  --headless             no window: virtual clock, scripted input (see --script)\n"
+           "  --script FILE          script of timed commands (TIME COMMAND ARGS...; '#' comments)\n"
+           "  --fps N                headless frames per second of game time (default 60)\n"
+           "  --seed N               seed of the random source (same seed + script = same run)\n"
+           "  --window WxH           window / headless screen size in pixels\n"
+           "                         (defaults: window 540x960, headless 640x1136)\n"
+           "  --data-dir DIR         writable directory for settings and downloads\n"
+           "                         (default: $XDG_DATA_HOME/tavrilo-candy)\n"
+           "  --media-dir DIR        media root (default: the repository's media/)\n"
+           "  --event-log            one line per platform event on stdout\n"
+           "  --ad-config-url URL    override the ad configuration endpoint\n"
+           "  --ad-list-url URL      override the ad list endpoint\n"
+           "  --autoplay             the game plays by itself (headless bot)\n"
+           "  --quit-after SECONDS   headless: quit after that much game time\n"
+           "  --help                 this text\n"
+           "Window keys: mouse = touch, Left/Right or A/D = tilt, Escape/Backspace = back, F11 = fullscreen.\n";
+}
+
+bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string flag = argv[i];
+        auto value = [&](const char* what) -> const char* {
+            if (i + 1 >= argc) {
+                error = flag + " needs " + what;
+                return nullptr;
+            }
+            return argv[++i];
+        };
+        long long number = 0;
+        if (flag == "--headless") {
+            out.headless = true;
+        } else if (flag == "--help" || flag == "-h") {
+            out.help = true;
+        } else if (flag == "--event-log") {
+            out.eventLog = true;
+        } else if (flag == "--autoplay") {
+            out.autoplay = true;
+        } else if (flag == "--script") {
+            const char* v = value("a file");
+            if (!v) return false;
+            out.scriptPath = v;
+        } else if (flag == "--fps") {
+            const char* v = value("a number");
+            if (!v) return false;
+            if (!parseInt(v, 1, 1000, number)) {
+                error = "--fps takes a whole number from 1 to 1000";
+                return false;
+            }
+            out.fps = static_cast<int>(number);
+        } else if (flag == "--seed") {
+            const char* v = value("a number");
+            if (!v) return false;
+            if (!parseInt(v, 0, (1LL << 62), number)) {
+                error = "--seed takes a non-negative whole number";
+                return false;
+            }
+            out.seed = static_cast<unsigned long long>(number);
+            out.seedGiven = true;
+        } else if (flag == "--window") {
+            const char* v = value("WxH");
+            if (!v) return false;
+            const char* x = std::strchr(v, 'x');
+            long long w = 0, h = 0;
+            if (!x || !parseInt(std::string(v, x).c_str(), 16, 16384, w) || !parseInt(x + 1, 16, 16384, h)) {
+                error = "--window takes WIDTHxHEIGHT in pixels, e.g. 540x960";
+                return false;
+            }
+            out.windowWidth = static_cast<int>(w);
+            out.windowHeight = static_cast<int>(h);
+        } else if (flag == "--data-dir") {
+            const char* v = value("a directory");
+            if (!v) return false;
+            out.dataDir = v;
+        } else if (flag == "--media-dir") {
+            const char* v = value("a directory");
+            if (!v) return false;
+            out.mediaDir = v;
+        } else if (flag == "--ad-config-url") {
+            const char* v = value("a URL");
+            if (!v) return false;
+            out.adConfigUrl = v;
+        } else if (flag == "--ad-list-url") {
+            const char* v = value("a URL");
+            if (!v) return false;
+            out.adListUrl = v;
+        } else if (flag == "--quit-after") {
+            const char* v = value("seconds");
+            if (!v) return false;
+            char* end = nullptr;
+            double seconds = std::strtod(v, &end);
+            if (*end != '\0' || !(seconds > 0)) {
+                error = "--quit-after takes a positive number of seconds";
+                return false;
+            }
+            out.quitAfter = seconds;
+        } else {
+            error = "unknown option " + flag;
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace desktop
