@@ -33,6 +33,16 @@ public:
     Downloader(const Downloader&) = delete;
     Downloader& operator=(const Downloader&) = delete;
 
+    // errorCode passed to onTaskError; errorCodeInternal is the libcurl code, the HTTP status
+    // (ErrorHttpStatus) or errno (ErrorFileIO).
+    enum ErrorCode : int {
+        ErrorNetwork = 1,     // connect, TLS, protocol, refused redirect, cut or stalled transfer
+        ErrorHttpStatus = 2,  // final response not 2xx
+        ErrorTooLarge = 3,    // body over maxBytes
+        ErrorFileIO = 4,      // temporary file, write, fsync or rename failed
+        ErrorCancelled = 5,   // shutdown() stopped the transfer
+    };
+
     std::function<void(const DownloadTask& task)> onFileTaskSuccess;
     std::function<void(const DownloadTask& task, int errorCode, int errorCodeInternal,
                        const std::string& errorText)> onTaskError;
@@ -42,7 +52,8 @@ public:
                                                                const std::string& storagePath,
                                                                const std::string& identifier);
 
-    // Transfers queued or running, across all downloaders. Any thread.
+    // Transfers queued, running, or finished with their result not yet delivered on the game
+    // thread, across all downloaders. Any thread.
     static std::size_t activeTransferCount();
     // Cancels everything and joins the worker thread. Safe to call more than once.
     static void shutdown();
