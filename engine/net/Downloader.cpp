@@ -2,13 +2,13 @@
 // Downloader; results go back to the game thread through Director::runOnGameThread.
 //
 // Threads and lifetimes:
-// - Downloader, its handlers and Shared::owner: game thread only.
-// - Shared::alive: written by ~Downloader (game thread), read by the worker to abort early and by
+// - Downloader, its handlers and DownloaderState::owner: game thread only.
+// - DownloaderState::alive: written by ~Downloader (game thread), read by the worker to abort early and by
 //   the delivery closure (game thread) to decide whether a handler may still run. Because the
 //   closure checks it on the game thread at delivery time, a downloader destroyed after its
 //   transfer finished but before the frame that delivers it gets no call.
 // - Job: created on the game thread, owned by the worker from submit() until it is finished, then
-//   its result travels in a closure that owns a shared_ptr to Shared (kept alive while the handler
+//   its result travels in a closure that owns a shared_ptr to the DownloaderState (kept alive while the handler
 //   runs, even when the handler destroys the Downloader).
 #include "engine/net/Downloader.h"
 
@@ -35,13 +35,14 @@
 
 namespace eng {
 
-struct Downloader::Shared {
+namespace {
+
+// What a Downloader shares with its transfers and their pending deliveries.
+struct DownloaderState {
     std::atomic<bool> alive{true};
     Downloader* owner = nullptr;  // the Downloader while alive; game thread only
     DownloaderOptions options;
 };
-
-namespace {
 
 const char* const kTag = "download";
 
@@ -69,10 +70,10 @@ struct Outcome {
 };
 
 struct Job {
-    std::shared_ptr<Downloader::Shared> shared;
+    std::shared_ptr<DownloaderState> shared;
     std::shared_ptr<const DownloadTask> task;
     std::shared_ptr<ActiveToken> token;
-    DownloaderOptions options;  // copied at creation; the worker never reads Shared::options
+    DownloaderOptions options;  // copied at creation; the worker never reads DownloaderState::options
     // Worker thread only from here on.
     CURL* easy = nullptr;
     int fd = -1;               // the temporary file while open
@@ -101,7 +102,7 @@ std::string eventUrl(const std::string& url) {
 }
 
 // Game thread: runs the handler of a live downloader.
-void deliver(const std::shared_ptr<Downloader::Shared>& shared,
+void deliver(const std::shared_ptr<DownloaderState>& shared,
              const std::shared_ptr<const DownloadTask>& task, const Outcome& outcome) {
     if (!shared->alive.load()) return;
     Downloader* owner = shared->owner;
@@ -482,6 +483,8 @@ private:
 };
 
 }  // namespace
+
+struct Downloader::Shared : DownloaderState {};
 
 Downloader::Downloader(DownloaderOptions options) : shared_(std::make_shared<Shared>()) {
     shared_->owner = this;

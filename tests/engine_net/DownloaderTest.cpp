@@ -297,7 +297,9 @@ TEST_F(DownloaderTest, EveryFaultReportsAnErrorAndKeepsTheEarlierFile) {
         EXPECT_EQ(seen.successes, 0);
         EXPECT_EQ(seen.errors, 1);
         EXPECT_EQ(seen.code, cases[i].code) << seen.text;
-        if (cases[i].internal >= 0) EXPECT_EQ(seen.internal, cases[i].internal) << seen.text;
+        if (cases[i].internal >= 0) {
+            EXPECT_EQ(seen.internal, cases[i].internal) << seen.text;
+        }
         EXPECT_FALSE(seen.text.empty());
         EXPECT_EQ(readFile(runs[i]->target), kEarlier);
         EXPECT_TRUE(sawEvent("download " + cases[i].url + " fail"));
