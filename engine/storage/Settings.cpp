@@ -262,7 +262,12 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, std::string& why) {
     std::string check;
     rc = queryOne(db, "PRAGMA quick_check(1)", &check);
     if (rc != SQLITE_OK) return fail(classify(rc), sqlite3_errmsg(db));
-    if (check != "ok") return fail(OpenResult::Unusable, "quick_check: " + check);
+    if (check != "ok") {
+        for (char& c : check) {
+            if (c == '\n') c = ' ';  // keep the log entry on one line
+        }
+        return fail(OpenResult::Unusable, "quick_check: " + check);
+    }
 
     bool fresh = false;
     std::string schemaWhy;
