@@ -18,6 +18,9 @@
 #include <gtest/gtest.h>
 
 #include "LoopbackHttpServer.h"
+#if TC_TEST_TLS
+#include "LoopbackTlsServer.h"
+#endif
 #include "engine/base/Log.h"
 #include "engine/net/Downloader.h"
 #include "engine/scene/Director.h"
@@ -490,5 +493,27 @@ TEST_F(DownloaderTest, ShutdownCancelsARunningTransfer) {
     EXPECT_EQ(readFile(target), kEarlier);
     EXPECT_TRUE(sawEvent("download " + server_.url("/drip") + " fail"));
 }
+
+#if TC_TEST_TLS
+TEST_F(DownloaderTest, UntrustedCertificateIsRefused) {
+    testnet::LoopbackTlsServer tls;
+    ASSERT_TRUE(tls.start());
+    std::string target = path("Game_Ad_Configure.xml");
+    writeFile(target, kEarlier);
+    Downloader d;
+    Seen seen;
+    attach(d, seen);
+    d.createDownloadFileTask(tls.url("/file"), target, "tls");
+    ASSERT_TRUE(stepUntil([&] { return seen.total() == 1; }));
+    tls.stop();
+    EXPECT_EQ(seen.errors, 1);
+    EXPECT_EQ(seen.code, Downloader::ErrorNetwork);
+    EXPECT_EQ(seen.internal, 60 /* CURLE_PEER_FAILED_VERIFICATION */) << seen.text;
+    EXPECT_GE(tls.connections(), 1);
+    EXPECT_EQ(tls.requests(), 0);  // nothing was sent over the unverified channel
+    EXPECT_EQ(readFile(target), kEarlier);
+    EXPECT_TRUE(tempFiles(dir_).empty());
+}
+#endif
 
 }  // namespace
