@@ -1,0 +1,242 @@
+#include "desktop/MessageOverlay.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+
+#include "engine/assets/Texture.h"
+#include "engine/base/Log.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Label.h"
+#include "engine/scene/Node.h"
+#include "engine/scene/Sprite.h"
+
+namespace desktop {
+
+namespace {
+
+constexpr const char* kTag = "messagebox";
+constexpr const char* kFont = "Fonts/Kimberley.ttf";
+
+// Sizes in canvas points.
+constexpr float kPanelMaxWidth = 560;
+constexpr float kScreenMargin = 30;  // least space left around the panel
+constexpr float kPadding = 30;       // inside the panel
+constexpr float kGap = 22;           // between title, text and button
+constexpr float kBorder = 4;
+constexpr float kButtonWidth = 200, kButtonHeight = 80;
+constexpr int kTitleSize = 40, kTextSize = 28, kButtonTextSize = 36;  // font sizes, points
+
+constexpr eng::Color3B kPanelColour{48, 24, 64};
+constexpr eng::Color3B kBorderColour{255, 170, 210};
+constexpr eng::Color3B kTitleColour{255, 220, 120};
+constexpr eng::Color3B kButtonColour{230, 70, 140};
+constexpr eng::Color3B kButtonPressedColour{160, 40, 100};
+constexpr uint8_t kDimOpacity = 160;
+
+// A 1x1 white picture stretched into solid rectangles (tinted per use).
+eng::Texture* makeWhiteTexture() {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 1, 1, 32, SDL_PIXELFORMAT_RGBA32);
+    if (!s) return nullptr;
+    SDL_FillRect(s, nullptr, SDL_MapRGBA(s->format, 255, 255, 255, 255));
+    eng::Texture* t = eng::Texture::createWithSurface(s, "desktop:overlay-white");
+    if (t) t->setAliasTexParameters();
+    return t;
+}
+
+eng::Sprite* addRect(eng::Node* parent, eng::Texture* white, const eng::Color3B& colour) {
+    eng::Sprite* s = eng::Sprite::createWithTexture(white);
+    if (!s) return nullptr;
+    s->setColor(colour);
+    parent->addChild(s);
+    return s;
+}
+
+void placeRect(eng::Sprite* s, const eng::Rect& r) {
+    if (!s) return;
+    s->setAnchorPoint(eng::Vec2(0, 0));
+    s->setPosition(r.origin);
+    s->setScale(r.size.width, r.size.height);
+}
+
+}  // namespace
+
+MessageOverlay::MessageOverlay() = default;
+
+MessageOverlay::~MessageOverlay() {
+    if (root_) root_->release();
+    if (white_) white_->release();
+}
+
+void MessageOverlay::show(const std::string& title, const std::string& text) {
+    if (open_) {
+        queue_.emplace_back(title, text);
+        return;
+    }
+    open(title, text);
+}
+
+void MessageOverlay::open(const std::string& title, const std::string& text) {
+    build();
+    title_ = title;
+    text_ = text;
+    if (titleLabel_) titleLabel_->setString(title);
+    if (textLabel_) textLabel_->setString(text);
+    open_ = true;
+    dirty_ = true;
+    ownTouch_ = -1;
+    setPressed(false);
+}
+
+void MessageOverlay::close() {
+    if (!open_) return;
+    open_ = false;
+    ownTouch_ = -1;
+    setPressed(false);
+    if (!queue_.empty()) {
+        auto next = std::move(queue_.front());
+        queue_.pop_front();
+        open(next.first, next.second);
+    }
+}
+
+void MessageOverlay::build() {
+    if (root_) return;
+    white_ = makeWhiteTexture();
+    if (white_) white_->retain();
+    root_ = eng::Node::create();
+    root_->retain();
+    if (white_) {
+        dim_ = addRect(root_, white_, eng::Color3B::BLACK);
+        if (dim_) dim_->setOpacity(kDimOpacity);
+        border_ = addRect(root_, white_, kBorderColour);
+        panel_ = addRect(root_, white_, kPanelColour);
+        button_ = addRect(root_, white_, kButtonColour);
+    } else {
+        ENG_LOGW(kTag, "no picture for the message panel; only its text shows");
+    }
+    titleLabel_ = eng::Label::createWithTTF(kFont, "", kTitleSize, eng::TextHAlignment::Center);
+    textLabel_ = eng::Label::createWithTTF(kFont, "", kTextSize, eng::TextHAlignment::Center);
+    okLabel_ = eng::Label::createWithTTF(kFont, "OK", kButtonTextSize, eng::TextHAlignment::Center);
+    for (eng::Label* l : {titleLabel_, textLabel_, okLabel_}) {
+        if (l) root_->addChild(l);
+    }
+    if (titleLabel_) titleLabel_->setColor(kTitleColour);
+    if (okLabel_ && !okLabel_->hasFont()) ENG_LOGW(kTag, "font %s is missing; the panel shows no text", kFont);
+}
+
+void MessageOverlay::layout(eng::Size visible) {
+    if (!root_) build();
+    laidOutFor_ = visible;
+    dirty_ = false;
+    root_->setContentSize(visible);
+
+    const float panelWidth =
+        std::max(120.0f, std::min(kPanelMaxWidth, visible.width - 2 * kScreenMargin));
+    const float innerWidth = panelWidth - 2 * kPadding;
+    const float cx = visible.width * 0.5f;
+
+    // Long lines shrink to the panel's width; a tall text shrinks to fit the screen's height.
+    auto fitScale = [innerWidth](eng::Label* l) {
+        if (!l) return 1.0f;
+        float w = l->getContentSize().width;
+        return w > innerWidth ? innerWidth / w : 1.0f;
+    };
+    const float titleScale = fitScale(titleLabel_);
+    float textScale = fitScale(textLabel_);
+    const float titleH = titleLabel_ ? titleLabel_->getContentSize().height * titleScale : 0;
+    const float textNaturalH = textLabel_ ? textLabel_->getContentSize().height : 0;
+    const float fixedH = 2 * kPadding + titleH + 2 * kGap + kButtonHeight;
+    const float maxPanelH = std::max(fixedH, visible.height - 2 * kScreenMargin);
+    if (textNaturalH > 0 && fixedH + textNaturalH * textScale > maxPanelH)
+        textScale = std::max(0.05f, (maxPanelH - fixedH) / textNaturalH);
+    const float textH = textNaturalH * textScale;
+    const float panelH = fixedH + textH;
+
+    const eng::Rect panel(cx - panelWidth * 0.5f, visible.height * 0.5f - panelH * 0.5f, panelWidth,
+                          panelH);
+    placeRect(dim_, eng::Rect(0, 0, visible.width, visible.height));
+    placeRect(border_, eng::Rect(panel.origin.x - kBorder, panel.origin.y - kBorder,
+                                 panel.size.width + 2 * kBorder, panel.size.height + 2 * kBorder));
+    placeRect(panel_, panel);
+
+    float y = panel.getMaxY() - kPadding;
+    if (titleLabel_) {
+        titleLabel_->setAnchorPoint(eng::Vec2(0.5f, 1));
+        titleLabel_->setPosition(cx, y);
+        titleLabel_->setScale(titleScale);
+    }
+    y -= titleH + kGap;
+    if (textLabel_) {
+        textLabel_->setAnchorPoint(eng::Vec2(0.5f, 1));
+        textLabel_->setPosition(cx, y);
+        textLabel_->setScale(textScale);
+    }
+    okRect_ = eng::Rect(cx - kButtonWidth * 0.5f, panel.origin.y + kPadding, kButtonWidth, kButtonHeight);
+    placeRect(button_, okRect_);
+    if (okLabel_) {
+        okLabel_->setAnchorPoint(eng::Vec2(0.5f, 0.5f));
+        okLabel_->setPosition(okRect_.getMidX(), okRect_.getMidY());
+    }
+}
+
+void MessageOverlay::setPressed(bool pressed) {
+    pressed_ = pressed;
+    if (button_) button_->setColor(pressed ? kButtonPressedColour : kButtonColour);
+}
+
+bool MessageOverlay::touch(eng::EventDispatcher::TouchPhase phase, int touchId,
+                           const eng::Vec2& canvasPoint) {
+    using Phase = eng::EventDispatcher::TouchPhase;
+    if (phase == Phase::Began) {
+        if (!open_) return false;
+        if (ownTouch_ < 0) {
+            if (dirty_ && laidOutFor_.width > 0) layout(laidOutFor_);
+            ownTouch_ = touchId;
+            setPressed(okRect_.containsPoint(canvasPoint));
+        }
+        return true;  // modal: a second finger is swallowed as well
+    }
+    if (touchId != ownTouch_ || ownTouch_ < 0) return open_;
+    switch (phase) {
+        case Phase::Moved:
+            setPressed(okRect_.containsPoint(canvasPoint));
+            break;
+        case Phase::Ended: {
+            bool over = okRect_.containsPoint(canvasPoint);
+            ownTouch_ = -1;
+            setPressed(false);
+            if (over) close();
+            break;
+        }
+        default:  // cancelled
+            ownTouch_ = -1;
+            setPressed(false);
+            break;
+    }
+    return true;
+}
+
+bool MessageOverlay::key(eng::KeyCode code, bool pressed) {
+    if (!pressed) {
+        if (swallowRelease_ == code) {
+            swallowRelease_ = eng::KeyCode::None;
+            return true;
+        }
+        return open_;
+    }
+    if (!open_) return false;
+    swallowRelease_ = code;
+    if (code == eng::KeyCode::Enter || code == eng::KeyCode::Back) close();
+    return true;
+}
+
+void MessageOverlay::draw(eng::Renderer& renderer, const eng::View& view) {
+    if (!open_) return;
+    eng::Size visible = view.getVisibleSize();
+    if (dirty_ || visible != laidOutFor_) layout(visible);
+    renderer.drawOverlay(root_, view);
+}
+
+}  // namespace desktop

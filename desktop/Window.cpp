@@ -1,0 +1,506 @@
+#include "desktop/Window.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "desktop/MessageOverlay.h"
+#include "engine/audio/Audio.h"
+#include "engine/audio/SdlMixerAudio.h"
+#include "engine/base/Log.h"
+#include "engine/input/Events.h"
+#include "engine/platform/Application.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/Director.h"
+
+extern char** environ;
+
+namespace desktop {
+
+namespace {
+
+constexpr const char* kTag = "window";
+constexpr int kDefaultWidth = 540, kDefaultHeight = 960;  // window size, screen pixels
+constexpr double kMaxFrameSeconds = 0.25;                 // longer stalls count as this much
+constexpr double kFallbackFrameSeconds = 1.0 / 60;        // frame pacing without vsync
+constexpr float kMaxTiltG = 2.0f;
+constexpr int kBackgroundWaitMs = 250;
+
+using Phase = eng::EventDispatcher::TouchPhase;
+
+eng::EventDispatcher* dispatcher() { return eng::Director::getInstance()->getEventDispatcher(); }
+
+eng::KeyCode engineKey(SDL_Keycode key) {
+    switch (key) {
+        case SDLK_ESCAPE:
+        case SDLK_BACKSPACE:
+        case SDLK_AC_BACK: return eng::KeyCode::Back;
+        case SDLK_RETURN:
+        case SDLK_KP_ENTER: return eng::KeyCode::Enter;
+        case SDLK_SPACE: return eng::KeyCode::Space;
+        case SDLK_LEFT: return eng::KeyCode::Left;
+        case SDLK_RIGHT: return eng::KeyCode::Right;
+        case SDLK_UP: return eng::KeyCode::Up;
+        case SDLK_DOWN: return eng::KeyCode::Down;
+        case SDLK_MENU: return eng::KeyCode::Menu;
+        default: return eng::KeyCode::None;
+    }
+}
+
+class WindowRunner {
+public:
+    WindowRunner(GameHost& host, const Options& options) : host_(host), options_(options) {}
+    ~WindowRunner() { shutdown(); }
+
+    int run() {
+        if (!open()) return 1;
+        const double frequency = double(SDL_GetPerformanceFrequency());
+        lastCounter_ = SDL_GetPerformanceCounter();
+        startCounter_ = lastCounter_;
+        running_ = true;
+        while (running_) {
+            if (host_.inBackground()) {
+                SDL_Event e;
+                if (SDL_WaitEventTimeout(&e, kBackgroundWaitMs)) handle(e);
+                pumpEvents();
+                reapChildren();
+                lastCounter_ = SDL_GetPerformanceCounter();  // the pause is not game time
+                continue;
+            }
+            pumpEvents();
+            if (!running_) break;
+            if (host_.inBackground()) continue;
+
+            const Uint64 now = SDL_GetPerformanceCounter();
+            double dt = double(now - lastCounter_) / frequency;
+            lastCounter_ = now;
+            dt = std::clamp(dt, 0.0, kMaxFrameSeconds);
+
+            followOutputSize();
+            sendTilt(float(dt), double(now - startCounter_) / frequency);
+            drewFrame_ = false;
+            host_.frame(float(dt));
+            // A message opened during the frame takes over touches still held on the game.
+            if (overlay_->isOpen()) cancelGameTouches();
+            if (drewFrame_) renderer_->present();
+            reapChildren();
+
+            if (options_.quitAfter > 0 &&
+                eng::Director::getInstance()->getTotalTime() >= options_.quitAfter)
+                running_ = false;
+            if (!vsync_) pace(now, frequency);
+        }
+        return 0;
+    }
+
+private:
+    // ---- set-up and tear-down ---------------------------------------------------------------
+
+    bool open() {
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // the mouse is touch id 0 already
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+            ENG_LOGE(kTag, "cannot start video: %s", SDL_GetError());
+            return false;
+        }
+        videoStarted_ = true;
+        if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR) == 0) {
+            padsStarted_ = true;
+        } else {
+            ENG_LOGI(kTag, "no gamepad support: %s", SDL_GetError());
+        }
+
+        const int w = options_.windowWidth > 0 ? options_.windowWidth : kDefaultWidth;
+        const int h = options_.windowHeight > 0 ? options_.windowHeight : kDefaultHeight;
+        window_ = SDL_CreateWindow("", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w, h,
+                                   SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+        if (!window_) {
+            ENG_LOGE(kTag, "cannot open a %dx%d window: %s", w, h, SDL_GetError());
+            return false;
+        }
+        sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+        if (!sdlRenderer_) {
+            ENG_LOGW(kTag, "no accelerated renderer (%s); drawing in software", SDL_GetError());
+            sdlRenderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        }
+        if (!sdlRenderer_) {
+            ENG_LOGE(kTag, "cannot create a renderer: %s", SDL_GetError());
+            return false;
+        }
+        SDL_RendererInfo info;
+        if (SDL_GetRendererInfo(sdlRenderer_, &info) == 0) {
+            vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+            ENG_LOGI(kTag, "renderer %s%s", info.name, vsync_ ? " (vsync)" : "");
+        }
+        renderer_ = eng::Renderer::createForWindow(sdlRenderer_);
+        if (!renderer_) return false;
+
+        installAudio();
+        installDeviceHooks();
+
+        SDL_GetRendererOutputSize(sdlRenderer_, &drawableW_, &drawableH_);
+        if (!host_.launch(eng::Size(float(drawableW_), float(drawableH_)))) {
+            ENG_LOGE(kTag, "the game did not launch");
+            return false;
+        }
+        if (eng::View* view = eng::Director::getInstance()->getView())
+            SDL_SetWindowTitle(window_, view->getViewName().c_str());
+        eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
+        return true;
+    }
+
+    void installAudio() {
+        std::unique_ptr<eng::AudioBackend> backend = eng::makeSdlMixerAudioBackend();
+        if (backend) {
+            eng::Audio::setBackend(std::move(backend));
+        } else {
+            ENG_LOGI(kTag, "no audio device: the game plays silently");
+        }
+    }
+
+    void installDeviceHooks() {
+        eng::Device::setMessageBoxHandler([this](const std::string& title, const std::string& text) {
+            overlay_->show(title, text);
+        });
+        eng::Device::setOpenURLHandler([this](const std::string& url) { return openWithSystem(url); });
+        hooksInstalled_ = true;
+    }
+
+    void shutdown() {
+        if (hooksInstalled_) {
+            eng::Device::setMessageBoxHandler(nullptr);
+            eng::Device::setOpenURLHandler(nullptr);
+            eng::Director::getInstance()->setDrawHook(nullptr);
+            hooksInstalled_ = false;
+        }
+        overlay_.reset();
+        renderer_.reset();
+        closePad();
+        if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
+        sdlRenderer_ = nullptr;
+        if (window_) SDL_DestroyWindow(window_);
+        window_ = nullptr;
+        if (padsStarted_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER | SDL_INIT_SENSOR);
+        padsStarted_ = false;
+        if (videoStarted_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        videoStarted_ = false;
+    }
+
+    // ---- frames -----------------------------------------------------------------------------
+
+    void drawFrame(eng::Scene* scene) {
+        eng::View* view = eng::Director::getInstance()->getView();
+        if (!view || !renderer_) return;
+        renderer_->draw(scene, *view);
+        overlay_->draw(*renderer_, *view);
+        drewFrame_ = true;
+    }
+
+    void followOutputSize() {
+        int w = 0, h = 0;
+        if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+        if (w == drawableW_ && h == drawableH_) return;
+        drawableW_ = w;
+        drawableH_ = h;
+        host_.resize(eng::Size(float(w), float(h)));
+    }
+
+    // Without vsync, sleeps out the rest of a 60 Hz frame that began at frameStart.
+    void pace(Uint64 frameStart, double frequency) {
+        double spent = double(SDL_GetPerformanceCounter() - frameStart) / frequency;
+        double left = kFallbackFrameSeconds - spent;
+        if (left > 0.001) SDL_Delay(Uint32(left * 1000));
+    }
+
+    // ---- events -----------------------------------------------------------------------------
+
+    void pumpEvents() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) handle(e);
+    }
+
+    void handle(const SDL_Event& e) {
+        switch (e.type) {
+            case SDL_QUIT: running_ = false; break;
+            case SDL_WINDOWEVENT: windowEvent(e.window); break;
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: keyEvent(e.key); break;
+            case SDL_MOUSEBUTTONDOWN:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                mouseHeld_ = true;
+                beginTouch(0, windowToCanvas(float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_MOUSEMOTION:
+                if (e.motion.which == SDL_TOUCH_MOUSEID || !mouseHeld_) break;
+                continueTouch(Phase::Moved, 0, windowToCanvas(float(e.motion.x), float(e.motion.y)));
+                break;
+            case SDL_MOUSEBUTTONUP:
+                if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
+                if (!mouseHeld_) break;
+                mouseHeld_ = false;
+                continueTouch(Phase::Ended, 0, windowToCanvas(float(e.button.x), float(e.button.y)));
+                break;
+            case SDL_FINGERDOWN: {
+                int id = fingerTouchId(e.tfinger.fingerId, true);
+                beginTouch(id, fingerToCanvas(e.tfinger.x, e.tfinger.y));
+                break;
+            }
+            case SDL_FINGERMOTION: {
+                int id = fingerTouchId(e.tfinger.fingerId, false);
+                if (id > 0) continueTouch(Phase::Moved, id, fingerToCanvas(e.tfinger.x, e.tfinger.y));
+                break;
+            }
+            case SDL_FINGERUP: {
+                int id = fingerTouchId(e.tfinger.fingerId, false);
+                if (id <= 0) break;
+                fingers_.erase(e.tfinger.fingerId);
+                continueTouch(Phase::Ended, id, fingerToCanvas(e.tfinger.x, e.tfinger.y));
+                break;
+            }
+            case SDL_CONTROLLERDEVICEADDED:
+                if (!pad_) openPad(e.cdevice.which);
+                break;
+            case SDL_CONTROLLERDEVICEREMOVED:
+                if (pad_ && SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(pad_)) == e.cdevice.which) {
+                    closePad();
+                    for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) {
+                        if (SDL_IsGameController(i)) openPad(i);
+                    }
+                }
+                break;
+            default: break;
+        }
+    }
+
+    void windowEvent(const SDL_WindowEvent& w) {
+        switch (w.event) {
+            case SDL_WINDOWEVENT_MINIMIZED:
+            case SDL_WINDOWEVENT_HIDDEN:
+            case SDL_WINDOWEVENT_FOCUS_LOST:
+                goBackground();
+                break;
+            case SDL_WINDOWEVENT_RESTORED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_FOCUS_GAINED:
+                if (!(SDL_GetWindowFlags(window_) & SDL_WINDOW_MINIMIZED)) goForeground();
+                break;
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+                followOutputSize();
+                break;
+            default: break;
+        }
+    }
+
+    void goBackground() {
+        if (host_.inBackground()) return;
+        cancelGameTouches();
+        mouseHeld_ = false;
+        fingers_.clear();
+        leftHeld_ = rightHeld_ = false;  // key releases may never arrive while unfocused
+        host_.enterBackground();
+    }
+
+    void goForeground() {
+        if (!host_.inBackground()) return;
+        host_.enterForeground();
+        lastCounter_ = SDL_GetPerformanceCounter();
+    }
+
+    void keyEvent(const SDL_KeyboardEvent& k) {
+        if (k.repeat) return;
+        const bool down = k.type == SDL_KEYDOWN;
+        const SDL_Keycode sym = k.keysym.sym;
+        if (sym == SDLK_F11) {
+            if (down) {
+                bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+                SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+            }
+            return;
+        }
+        if (sym == SDLK_LEFT || sym == SDLK_a) leftHeld_ = down;
+        if (sym == SDLK_RIGHT || sym == SDLK_d) rightHeld_ = down;
+        const eng::KeyCode code = engineKey(sym);
+        if (code == eng::KeyCode::None) return;
+        if (overlay_->key(code, down)) return;
+        dispatcher()->dispatchKey(code, down);
+    }
+
+    // ---- touches ----------------------------------------------------------------------------
+
+    // Window coordinates (screen units, origin top-left) -> drawable pixels -> canvas points.
+    eng::Vec2 windowToCanvas(float x, float y) const {
+        int ww = 0, wh = 0;
+        SDL_GetWindowSize(window_, &ww, &wh);
+        float sx = ww > 0 ? float(drawableW_) / float(ww) : 1.0f;
+        float sy = wh > 0 ? float(drawableH_) / float(wh) : 1.0f;
+        return pixelsToCanvas(x * sx, y * sy);
+    }
+
+    // Finger positions come normalised to the window (0..1).
+    eng::Vec2 fingerToCanvas(float nx, float ny) const {
+        return pixelsToCanvas(nx * float(drawableW_), ny * float(drawableH_));
+    }
+
+    eng::Vec2 pixelsToCanvas(float px, float py) const {
+        eng::View* view = eng::Director::getInstance()->getView();
+        return view ? view->frameToCanvas(eng::Vec2(px, py)) : eng::Vec2(px, py);
+    }
+
+    // Touch ids 1, 2, ... for fingers (0 is the mouse), reused once lifted. 0 when unknown.
+    int fingerTouchId(SDL_FingerID finger, bool create) {
+        auto it = fingers_.find(finger);
+        if (it != fingers_.end()) return it->second;
+        if (!create) return 0;
+        int id = 1;
+        for (bool taken = true; taken; ) {
+            taken = false;
+            for (const auto& f : fingers_) {
+                if (f.second == id) { taken = true; ++id; break; }
+            }
+        }
+        fingers_[finger] = id;
+        return id;
+    }
+
+    void beginTouch(int id, eng::Vec2 canvas) {
+        if (overlay_->isOpen()) {
+            overlay_->touch(Phase::Began, id, canvas);
+            return;
+        }
+        auto it = gameTouches_.find(id);
+        if (it != gameTouches_.end()) {  // its end was lost: close it before the new one
+            dispatcher()->dispatchTouch(Phase::Cancelled, id, it->second);
+        }
+        gameTouches_[id] = canvas;
+        dispatcher()->dispatchTouch(Phase::Began, id, canvas);
+    }
+
+    void continueTouch(Phase phase, int id, eng::Vec2 canvas) {
+        auto it = gameTouches_.find(id);
+        if (it == gameTouches_.end()) {
+            overlay_->touch(phase, id, canvas);
+            return;
+        }
+        it->second = canvas;
+        if (phase != Phase::Moved) gameTouches_.erase(it);
+        dispatcher()->dispatchTouch(phase, id, canvas);
+    }
+
+    void cancelGameTouches() {
+        if (gameTouches_.empty()) return;
+        auto touches = std::move(gameTouches_);
+        gameTouches_.clear();
+        for (const auto& t : touches) dispatcher()->dispatchTouch(Phase::Cancelled, t.first, t.second);
+    }
+
+    // ---- tilt -------------------------------------------------------------------------------
+
+    void openPad(int deviceIndex) {
+        if (!padsStarted_ || !SDL_IsGameController(deviceIndex)) return;
+        pad_ = SDL_GameControllerOpen(deviceIndex);
+        if (!pad_) return;
+        padHasAccel_ = SDL_GameControllerHasSensor(pad_, SDL_SENSOR_ACCEL) &&
+                       SDL_GameControllerSetSensorEnabled(pad_, SDL_SENSOR_ACCEL, SDL_TRUE) == 0;
+        ENG_LOGI(kTag, "gamepad %s%s", SDL_GameControllerName(pad_) ? SDL_GameControllerName(pad_) : "?",
+                 padHasAccel_ ? " (steering by its tilt)" : "");
+    }
+
+    void closePad() {
+        if (pad_) SDL_GameControllerClose(pad_);
+        pad_ = nullptr;
+        padHasAccel_ = false;
+    }
+
+    float padTiltG() const {
+        if (!pad_) return 0;
+        if (padHasAccel_) {
+            float data[3] = {0, 0, 0};
+            if (SDL_GameControllerGetSensorData(pad_, SDL_SENSOR_ACCEL, data, 3) == 0)
+                return padAccelToG(data[0]);
+        }
+        return stickToG(SDL_GameControllerGetAxis(pad_, SDL_CONTROLLER_AXIS_LEFTX));
+    }
+
+    void sendTilt(float dt, double timestamp) {
+        keyTilt_ = easeTowards(keyTilt_, keyTiltTarget(leftHeld_, rightHeld_), dt);
+        if (!eng::Device::isAccelerometerEnabled()) return;
+        eng::Acceleration a;
+        a.x = std::clamp(keyTilt_ + padTiltG(), -kMaxTiltG, kMaxTiltG);
+        a.y = 0;
+        a.z = -1;  // lying flat, face up
+        a.timestamp = timestamp;
+        dispatcher()->dispatchAcceleration(a);
+    }
+
+    // ---- links ------------------------------------------------------------------------------
+
+    // Starts `xdg-open URL` without a shell and without waiting; the child is reaped later.
+    bool openWithSystem(const std::string& url) {
+        if (!isOpenableUrl(url)) {
+            ENG_LOGW(kTag, "refusing to open a link that is not a plain web address");
+            return false;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        // stdout may carry the event log; keep the opener's chatter out of it.
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+        std::string program = "xdg-open";
+        std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+        pid_t pid = 0;
+        int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (rc != 0) {
+            ENG_LOGW(kTag, "cannot start xdg-open: error %d", rc);
+            return false;
+        }
+        children_.push_back(pid);
+        return true;
+    }
+
+    void reapChildren() {
+        children_.erase(std::remove_if(children_.begin(), children_.end(),
+                                       [](pid_t pid) {
+                                           int status = 0;
+                                           pid_t r = waitpid(pid, &status, WNOHANG);
+                                           return r == pid || r < 0;
+                                       }),
+                        children_.end());
+    }
+
+    GameHost& host_;
+    const Options& options_;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* sdlRenderer_ = nullptr;
+    std::unique_ptr<eng::Renderer> renderer_;  // destroyed before sdlRenderer_
+    // Destroyed in shutdown(), before the renderer, so its nodes free their GPU copies first.
+    std::unique_ptr<MessageOverlay> overlay_ = std::make_unique<MessageOverlay>();
+    bool videoStarted_ = false, padsStarted_ = false, hooksInstalled_ = false;
+    bool running_ = false, vsync_ = false, drewFrame_ = false;
+    int drawableW_ = 0, drawableH_ = 0;  // renderer output, pixels
+    Uint64 lastCounter_ = 0, startCounter_ = 0;
+    bool mouseHeld_ = false;
+    std::map<SDL_FingerID, int> fingers_;    // SDL finger -> engine touch id
+    std::map<int, eng::Vec2> gameTouches_;   // touches the game holds -> last canvas point
+    bool leftHeld_ = false, rightHeld_ = false;
+    float keyTilt_ = 0;                      // g
+    SDL_GameController* pad_ = nullptr;
+    bool padHasAccel_ = false;
+    std::vector<pid_t> children_;            // xdg-open processes not yet reaped
+};
+
+}  // namespace
+
+int runWindowed(GameHost& host, const Options& options) {
+    WindowRunner runner(host, options);
+    return runner.run();
+}
+
+}  // namespace desktop

@@ -1,0 +1,78 @@
+#pragma once
+// The desktop game window: an SDL window with a vsynced renderer, the real-clock frame loop,
+// mouse/finger touches, keys, the tilt stand-in (keys, gamepad stick or gamepad accelerometer),
+// background on minimise/focus loss, the in-window message box and the system link opener.
+// Game thread only (the thread that calls runWindowed).
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "desktop/GameHost.h"
+#include "desktop/Options.h"
+
+namespace desktop {
+
+// Opens the window, launches the host with the drawable size in pixels and runs frames until the
+// window is closed (or --quit-after elapses). Returns the process exit code: 0 after a normal
+// close, 1 when the window or the launch failed. The caller shuts the downloader down afterwards.
+int runWindowed(GameHost& host, const Options& options);
+
+// ---- pieces of the window's input handling, kept here so they can be checked on their own ----
+
+// The keyboard tilt: accelerometer x (g) eases towards the held direction's target and back to 0
+// on release, an exponential approach with time constant kTiltTimeConstant seconds.
+constexpr float kKeyTiltG = 0.5f;
+constexpr float kTiltTimeConstant = 0.15f;
+inline float easeTowards(float current, float target, float dtSeconds) {
+    if (dtSeconds <= 0) return current;
+    const float k = 1.0f - std::exp(-dtSeconds / kTiltTimeConstant);
+    float next = current + (target - current) * k;
+    if (std::fabs(next - target) < 1e-4f) next = target;
+    return next;
+}
+inline float keyTiltTarget(bool leftHeld, bool rightHeld) {
+    return (rightHeld ? kKeyTiltG : 0.0f) - (leftHeld ? kKeyTiltG : 0.0f);
+}
+
+// A gamepad stick axis (-32768..32767) as accelerometer x in g: ±1 g at full throw, 0 inside the
+// dead zone, rising from 0 at its edge so there is no jump.
+constexpr float kStickDeadZone = 0.08f;
+inline float stickToG(int16_t axis) {
+    float v = axis < 0 ? float(axis) / 32768.0f : float(axis) / 32767.0f;
+    float m = std::fabs(v);
+    if (m <= kStickDeadZone) return 0;
+    float g = (m - kStickDeadZone) / (1.0f - kStickDeadZone);
+    if (g > 1) g = 1;
+    return v < 0 ? -g : g;
+}
+
+// A gamepad accelerometer reading (m/s², SDL's axes: +x to the right, the reading points away from
+// the ground) as the engine's accelerometer x in g, positive when the right side is lowered.
+inline float padAccelToG(float xMetresPerSecond2) { return -xMetresPerSecond2 / 9.81f; }
+
+// Links handed to the system must be plain web addresses: the text may come from downloaded
+// settings, and anything else (an option such as "--help", a file:// path, a custom scheme, spaces
+// or control characters) is refused.
+inline bool isOpenableUrl(const std::string& url) {
+    auto startsWithNoCase = [&url](const char* prefix) {
+        std::size_t i = 0;
+        for (; prefix[i]; ++i) {
+            if (i >= url.size()) return false;
+            char c = url[i];
+            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+            if (c != prefix[i]) return false;
+        }
+        return true;
+    };
+    std::size_t schemeLength = 0;
+    if (startsWithNoCase("https://")) schemeLength = 8;
+    else if (startsWithNoCase("http://")) schemeLength = 7;
+    else return false;
+    if (url.size() <= schemeLength || url.size() > 4096) return false;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
+}  // namespace desktop
