@@ -42,11 +42,14 @@ constexpr int kSchemaVersion = 1;
 // How long a write waits for another connection (a second game process) to release its lock.
 constexpr int kBusyTimeoutMs = 2000;
 
-// Durability: synchronous=FULL in WAL mode syncs the WAL on every commit, so a set survives
-// power loss; NORMAL only syncs at checkpoints and survives a process kill but not power loss.
-// FULL is used: on the development disk a synced commit measured a median of about 40 us and a
-// p99 of about 90 us (bench_storage), well inside the 100 us / 500 us write budget.
-constexpr const char* kSynchronousPragma = "PRAGMA synchronous=FULL";
+// Durability: synchronous=NORMAL. In WAL mode a commit then writes its frames to the WAL file
+// (into the OS page cache) before the set returns, so the value survives the process being
+// killed (SIGKILL, crash); only a power loss or OS crash before the next checkpoint can lose
+// the last commits, and never corrupts the file. FULL would also sync the WAL on every commit,
+// but on the development disk that measured a median of about 200 us and a p99 of about 400 us
+// per set against a budget of 100 us median; NORMAL measured about 55 us median and 90-110 us
+// p99 (bench/bench_storage.cpp).
+constexpr const char* kSynchronousPragma = "PRAGMA synchronous=NORMAL";
 
 enum class ValueType { Bool, Int, String };
 
