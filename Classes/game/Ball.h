@@ -1,0 +1,54 @@
+#pragma once
+// The player's candy ball. It falls at 800 points per second (one point per 0.00125 s step of the
+// timer "autoFall") until it lands on a platform segment, rides the segment up with the scroll,
+// and falls again once its centre is more than 15 points past an end of the segment. It is steered
+// sideways by the scene (speedX from the tilt) and spins the way it moves. Leaving the bottom edge
+// while falling, or touching the top edge while standing, ends the run. Anchor (0.5, 0.5) except
+// during the death animation. Pooled in Object_Pool<Ball>. Game thread only.
+#include <functional>
+
+#include "game/Object_Game.h"
+
+class Line;
+
+class Ball : public Object_Game {
+public:
+    static constexpr int kSpinClockwiseTag = 1001;
+    static constexpr int kSpinCounterClockwiseTag = 1000;
+    static constexpr float kFallInterval = 0.00125f;  // seconds per one-point fall step
+    // Landing window: the ball's bottom must lie strictly between these heights above the
+    // segment's y (points); a landing puts it kStandHeight above the segment's y.
+    static constexpr float kLandLow = 12.0f;
+    static constexpr float kLandHigh = 30.0f;
+    static constexpr float kStandHeight = 20.0f;
+    // How far the centre may pass a segment's end and still be on it (points).
+    static constexpr float kEdgeMargin = 15.0f;
+
+    static Ball* create();
+    Ball();
+
+    void getDefaultVariable() override;
+    void pushToPool() override;
+
+    // Places the ball (centre, canvas points) with the chosen hero's picture, remembering row as
+    // the row last stood on and segment (may be null) as the one it stands on; starts the clockwise
+    // spin. Does not start falling or updating.
+    void setup(eng::Vec2 position, int row, Line* segment);
+    // Falls when it stands on nothing, and starts the per-frame update.
+    void run();
+    void fall(bool falling);
+    void update(float dt) override;
+    // Squashed flat against the top edge over 2 s, then back to the pool.
+    void dead();
+
+    bool isFalling = false;
+    int lastRow = -1;
+    Line* line = nullptr;  // not owned
+    float speedX = 0.0f;   // points per second, positive to the right
+
+private:
+    void fallStep();
+    void startSpin(int tag, float degrees);
+    bool landingTest();
+    std::function<void(float)> fallCallback_;  // built once: starting a fall copies no new closure
+};

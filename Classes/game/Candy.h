@@ -1,0 +1,25 @@
+#pragma once
+// A bonus candy lying on a platform segment; collected by a ball standing on that segment, it adds
+// one candy to the player's purse "Gun". Its picture is drawn anew each time it is created or
+// returned to the pool. Anchor (0.5, 0.5): the position is its centre. Pooled in Object_Pool<Candy>.
+// Game thread only.
+#include "game/Object_Game.h"
+
+class Candy : public Object_Game {
+public:
+    static constexpr int kPictureCount = 27;  // frames "bonus (1).png" .. "bonus (27).png"
+
+    static Candy* create();
+
+    void getDefaultVariable() override;
+    void removeFromAnyArrayRelated() override;
+    void pushToPool() override;
+
+    void setup(eng::Vec2 position) { setPosition(position); }
+
+    // Number of the picture shown (1..27), for inspection.
+    int getPictureNumber() const { return pictureNumber_; }
+
+private:
+    int pictureNumber_ = 0;
+};
