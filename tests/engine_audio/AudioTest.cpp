@@ -156,6 +156,12 @@ TEST_P(BackendContract, PauseAndResumeOneLoopOrOnce) {
         EXPECT_EQ(backend_->getState(id), AudioState::Paused);
         backend_->resume(id);
         EXPECT_EQ(backend_->getState(id), AudioState::Playing);
+        // A play stopped while paused leaves nothing paused behind for the next one.
+        backend_->pause(id);
+        backend_->stop(id);
+        EXPECT_NE(backend_->getState(id), AudioState::Paused);
+        int next = backend_->play(s.longTone, loop, 1.0f);
+        EXPECT_EQ(backend_->getState(next), AudioState::Playing);
         backend_->stopAll();
     }
 }
@@ -168,9 +174,13 @@ TEST_P(BackendContract, PauseAllAndResumeAllReachEveryPlay) {
     EXPECT_EQ(backend_->getState(music), AudioState::Paused);
     EXPECT_EQ(backend_->getState(effect), AudioState::Paused);
     backend_->update(1.0f / 60);
+    // Started while everything is paused: it plays (and resumeAll leaves it playing).
+    int late = backend_->play(s.longTone, false, 1.0f);
+    EXPECT_EQ(backend_->getState(late), AudioState::Playing);
     backend_->resumeAll();
     EXPECT_EQ(backend_->getState(music), AudioState::Playing);
     EXPECT_EQ(backend_->getState(effect), AudioState::Playing);
+    EXPECT_EQ(backend_->getState(late), AudioState::Playing);
     backend_->stopAll();
     EXPECT_NE(backend_->getState(music), AudioState::Playing);
     EXPECT_NE(backend_->getState(effect), AudioState::Playing);
