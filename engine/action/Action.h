@@ -38,6 +38,8 @@ public:
     void step(float dt) override;
     // t in [0, 1]: fraction of the duration.
     virtual void update(float t) = 0;
+    // Seconds stepped past the end once done (what a sequence hands to its next action).
+    float leftoverTime() const { return elapsed_ > duration_ ? elapsed_ - duration_ : 0.0f; }
 
 protected:
     explicit FiniteTimeAction(float duration) : duration_(duration) {}
@@ -103,6 +105,7 @@ public:
 class CallFunc : public FiniteTimeAction {
 public:
     static CallFunc* create(std::function<void()> fn);
+    void startWithTarget(Node* target) override;  // re-arms the call (repeats call again)
     void update(float t) override;
     explicit CallFunc(std::function<void()> fn) : FiniteTimeAction(0), fn_(std::move(fn)) {}
 
@@ -111,7 +114,8 @@ private:
     bool called_ = false;
 };
 
-// Runs its actions one after another; time left over by one goes to the next in the same step.
+// Runs its actions one after another; time left over by one goes to the next in the same step,
+// so an instant action after a timed one runs in the step in which the timed one finishes.
 class Sequence : public FiniteTimeAction {
 public:
     static Sequence* create(std::vector<FiniteTimeAction*> actions);
@@ -130,6 +134,7 @@ private:
     std::size_t index_ = 0;
 };
 
+// Restarts its action whenever it finishes, handing it the time left over.
 class RepeatForever : public Action {
 public:
     static RepeatForever* create(FiniteTimeAction* action);
@@ -161,7 +166,9 @@ public:
     void pauseTarget(Node* target);
     void resumeTarget(Node* target);
     // Steps every action once; finished ones are stopped and dropped. Actions may add or remove
-    // actions (of any target) from their callbacks.
+    // actions (of any target), detach their target or replace the scene from their callbacks.
+    // An action added during update() is started at once and first stepped by the next update();
+    // a removed one is stopped at once and released after the update.
     void update(float dt);
 
 private:
@@ -173,7 +180,11 @@ private:
     };
     std::vector<Entry> entries_;
     std::vector<Entry> added_;  // added while updating
+    std::vector<Entry> garbage_;  // scratch of dropRemoved (keeps its capacity)
     bool updating_ = false;
+    bool dropping_ = false;
+    bool hasRemoved_ = false;
+    void markRemoved(Entry& entry);
     void dropRemoved();
 };
 

@@ -18,16 +18,19 @@ void setDebugLogEnabled(bool on);  // Debug lines are dropped unless enabled (de
 
 // The event log: "t=SECONDS KIND ARGS..." written where the game meets the platform.
 // Game thread only. Disabled by default; the headless runner and --event-log switch it on.
+// SECONDS is the director's total game time (3 decimals); stdout is flushed after every line.
 class EventLog {
 public:
     static void setEnabled(bool on);
     static bool enabled();
-    // Receives each finished line (without newline) in addition to stdout; tests use it.
+    // Receives each finished line (without newline) in addition to stdout; tests use it. A sink
+    // hears every event even while stdout output is disabled (setEnabled / setStdoutEnabled only
+    // govern stdout). Pass an empty function to remove it.
     static void setSink(std::function<void(const std::string&)> sink);
     static void setStdoutEnabled(bool on);
     // kind and args are written as given; build args with quote() for strings.
     static void emit(const std::string& kind, const std::string& args);
-    // Double-quoted with \" \\ and \n escaped, so an event stays on one line.
+    // Double-quoted with \" \\ and \n (and \r) escaped, so an event stays on one line.
     static std::string quote(const std::string& text);
     static std::string boolText(bool value) { return value ? "true" : "false"; }
 };

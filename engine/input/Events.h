@@ -1,7 +1,10 @@
 #pragma once
 // Input events and the dispatcher. Listeners registered with a node are ordered by the node tree
 // (a node drawn above is asked first) and only hear events while their node is in the running
-// scene (entered). Game thread only.
+// scene (entered). Order of asking: fixed priorities below 0 (lowest first), then scene-graph
+// listeners (reverse drawing order of the running scene's tree; listeners of one node in order of
+// registration), then fixed priorities of 0 and above. Listeners added during a dispatch hear
+// the next event; removed ones are skipped at once. Game thread only.
 #include <functional>
 #include <memory>
 #include <set>
@@ -144,14 +147,26 @@ public:
 
 private:
     struct TouchState;
-    std::vector<EventListener*> listeners_;  // retained
-    std::vector<std::unique_ptr<TouchState>> touches_;
+    std::vector<EventListener*> listeners_;  // retained; unregistered ones wait for purgeRemoved
+    std::vector<std::unique_ptr<TouchState>> touches_;  // reused: never shrinks
+    // One ordered list per dispatch depth (a listener may dispatch again), kept for reuse so a
+    // dispatch allocates nothing in steady state.
+    std::vector<std::unique_ptr<std::vector<EventListener*>>> scratch_;
+    std::vector<EventListener*> candidates_;  // scratch of orderedFor
+    std::vector<Node*> walk_;                 // scratch of orderedFor
     unsigned nextOrder_ = 1;
     int dispatching_ = 0;
     bool enabled_ = true;
-    std::vector<EventListener*> orderedFor(EventListener::Type type) const;
+    bool hasRemoved_ = false;
+    // Listeners of the type in the order they are asked. Scene-graph listeners come from a walk
+    // of the running scene; withUnreached adds entered nodes' listeners the walk did not reach
+    // (keyboard and acceleration, not touches).
+    void orderedFor(EventListener::Type type, bool withUnreached, std::vector<EventListener*>& out);
+    std::vector<EventListener*>& scratchList();
+    void endDispatch();
     void purgeRemoved();
     Touch* touchFor(int id, bool create);
+    TouchState* stateFor(int id);
     void forgetTouch(int id);
 };
 

@@ -41,6 +41,9 @@ public:
     void setDesignResolutionSize(float width, float height, ResolutionPolicy policy);
     Size getDesignResolutionSize() const { return designSize_; }
     ResolutionPolicy getResolutionPolicy() const { return policy_; }
+    // ShowAll: scale = min(frame / design) per axis, visible = design, viewport centred (letterbox).
+    // FixedHeight: scale = frame height / design height, visible = (frame width / scale, design
+    // height), viewport = the whole frame. Without a policy: one point per pixel.
     // Visible part of the canvas in points (its origin is (0, 0) for both policies here).
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const { return Vec2(0, 0); }
@@ -69,7 +72,9 @@ public:
     // Non-blocking system message box (event `messagebox`).
     static void showMessageBox(const std::string& text, const std::string& title);
     static void setMessageBoxHandler(std::function<void(const std::string& title, const std::string& text)> h);
-    // Hands a link to the system (event `openurl`); returns what the handler returned.
+    // Hands a link to the system (event `openurl`); returns what the handler returned. Only
+    // http(s) links without blanks or control characters reach the handler; others are logged
+    // and refused (false). In the event line blanks and control characters are %XX-encoded.
     static bool openURL(const std::string& url);
     static void setOpenURLHandler(std::function<bool(const std::string&)> h);
 };

@@ -21,6 +21,8 @@ namespace eng {
 class Director {
 public:
     static Director* getInstance();
+    // The director if one exists (never creates one): for code that may run during teardown.
+    static Director* getInstanceIfExists();
     // Tears everything down (scenes, caches, queue); the next getInstance starts afresh.
     static void reset();
 
@@ -30,11 +32,18 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     Size getWinSize() const;  // the design canvas size
+    // Without a view both are the design canvas of 640 x 1136 points.
 
     // --- scenes ---
     // The first scene shows at the next frame, without a transition.
     void runWithScene(Scene* scene);
     // Replaces the running scene at the next frame; a TransitionScene animates the change.
+    // Without a transition: the old scene gets onExitTransitionDidStart, onExit and cleanup, then
+    // the new one onEnter and onEnterTransitionDidFinish. With one: the old scene gets
+    // onExitTransitionDidStart and the incoming one onEnter; when the transition has run its
+    // duration the old one gets onExit and cleanup, the incoming one onEnterTransitionDidFinish
+    // and becomes the running scene. A replacement asked for while a transition runs first
+    // completes that transition. The last request before a frame wins.
     void replaceScene(Scene* scene);
     Scene* getRunningScene() const { return runningScene_; }
     // True while a transition is the running scene.
@@ -54,6 +63,9 @@ public:
     // Runs fn on the game thread at the start of the next frame. Any thread.
     void runOnGameThread(std::function<void()> fn);
 
+    // The action runner is ticked by the scheduler as its first per-frame update (priority
+    // kActionManagerPriority), so actions run before ordinary updates and timers.
+    static constexpr int kActionManagerPriority = -0x40000000;
     Scheduler* getScheduler() const { return scheduler_; }
     ActionManager* getActionManager() const { return actionManager_; }
     EventDispatcher* getEventDispatcher() const { return dispatcher_.get(); }

@@ -1,6 +1,9 @@
 #pragma once
 // TrueType text. Metrics come from SDL_ttf; the picture is rendered on demand by the renderer.
-// Multi-line text splits at '\n'; lines are aligned within the widest line.
+// Multi-line text splits at '\n'; lines are aligned within the widest line. The content size is
+// (widest line, lines x line skip), plus twice the outline width on both axes with an outline;
+// empty text or a missing font gives (0, 0). Anchor (0.5, 0.5) by default. Fonts are opened once
+// per (file, size) for the whole process.
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -50,6 +53,7 @@ public:
 private:
     Label() = default;
     void relayout();
+    int outlinePixels() const;
     FontDefinition def_;
     std::string text_;
     SDL_Surface* surface_ = nullptr;

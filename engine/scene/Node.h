@@ -3,7 +3,8 @@
 // Children draw in order of (z-order, order of addition); negative z-orders draw before the
 // parent itself. Positions are in the parent's space (canvas points, y up); rotation is in
 // degrees, clockwise positive; the anchor is in unit coordinates of the content size.
-// Game thread only.
+// A node's timers, update and actions run whether or not it is entered, until they are stopped
+// (cleanup, unschedule..., stopAction...) or the node is destroyed. Game thread only.
 #include <functional>
 #include <string>
 #include <vector>
@@ -41,7 +42,8 @@ public:
     Node* getChildByName(const std::string& name) const;
     // In order of addition (not sorted); use sortedChildren() for drawing order.
     const std::vector<Node*>& getChildren() const { return children_; }
-    // Children in drawing order: by z-order, then by order of addition.
+    // Children in drawing order: by z-order, then by order of addition. The reference stays valid
+    // until the children change.
     const std::vector<Node*>& sortedChildren() const;
     std::size_t getChildrenCount() const { return children_.size(); }
     Node* getParent() const { return parent_; }
@@ -70,6 +72,7 @@ public:
     float getScale() const { return scaleX_; }
     virtual void setRotation(float degrees);
     float getRotation() const { return rotation_; }
+    // Keeps the order of arrival: among equal z-orders the node stays where it was added.
     void setLocalZOrder(int z);
     int getLocalZOrder() const { return localZOrder_; }
     void setTag(int tag) { tag_ = tag; }
@@ -102,6 +105,9 @@ public:
     Vec2 convertToWorldSpace(const Vec2& nodePoint) const;
 
     // --- life cycle (driven by the director and transitions) ---
+    // Overrides must call the base: it propagates to the children. A child added to an entered
+    // parent gets onEnter at once, and onEnterTransitionDidFinish at once too when the parent's
+    // entering transition has already finished (otherwise together with the parent's).
     virtual void onEnter();
     virtual void onEnterTransitionDidFinish();
     virtual void onExitTransitionDidStart();
@@ -123,7 +129,8 @@ public:
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
     void unscheduleAllCallbacks();         // timers and update
-    void setScheduler(Scheduler* scheduler);   // retained
+    // Retained. Timers and update of this node on the previous scheduler are unscheduled.
+    void setScheduler(Scheduler* scheduler);
     Scheduler* getScheduler() const { return scheduler_; }
 
     // --- actions (on the node's action runner; default: the director's) ---
@@ -134,7 +141,9 @@ public:
     void stopAllActionsByTag(int tag);
     Action* getActionByTag(int tag) const;
     std::size_t getNumberOfRunningActions() const;
-    void setActionManager(ActionManager* manager);  // retained; moves nothing already running
+    // Retained; moves nothing already running: actions of this node on the previous runner are
+    // stopped.
+    void setActionManager(ActionManager* manager);
     ActionManager* getActionManager() const { return actionManager_; }
 
     // Order of addition, used to keep equal z-orders stable.
@@ -159,6 +168,7 @@ protected:
     Color3B color_ = Color3B::WHITE;
     bool cascadeColor_ = false;
     bool entered_ = false;
+    bool transitionDone_ = false;  // between onEnterTransitionDidFinish and onExit
     Scheduler* scheduler_ = nullptr;          // retained
     ActionManager* actionManager_ = nullptr;  // retained
     void detachChild(Node* child, std::size_t index, bool cleanup);

@@ -1,5 +1,6 @@
 #pragma once
-// A textured quad: a frame of a texture drawn over the node's content size.
+// A textured quad: a frame of a texture drawn over the node's content size. Anchor (0.5, 0.5)
+// by default.
 #include <string>
 
 #include "engine/assets/Texture.h"

@@ -1,6 +1,9 @@
 #pragma once
 // Scene transitions: a scene that holds the outgoing and the incoming scene while it animates.
-// The director replaces the transition by the incoming scene once it has finished.
+// The director replaces the transition by the incoming scene once it has finished. The two scenes
+// are not children of the transition: a renderer draws them itself (FadeColor: showsInScene() ?
+// in : out, then a colour overlay of overlayAlpha(); CrossFade: out, then in at progress opacity;
+// slides: both, at the positions the transition gives them). Transitions take no touches.
 #include "engine/scene/Scene.h"
 
 namespace eng {
@@ -8,7 +11,8 @@ namespace eng {
 class TransitionScene : public Scene {
 public:
     enum class Kind { FadeColor, CrossFade, SlideFromLeft, SlideFromRight, SlideFromTop, SlideFromBottom };
-    // duration in seconds; inScene retained; the outgoing scene is taken from the director.
+    // duration in seconds; inScene retained; the outgoing scene is taken from the director (the
+    // one running when the replacement is applied). Null when inScene is null.
     static TransitionScene* create(Kind kind, float duration, Scene* inScene,
                                    const Color3B& color = Color3B::BLACK);
     ~TransitionScene() override;
@@ -28,6 +32,9 @@ public:
     uint8_t overlayAlpha() const;
 
 private:
+    friend class Director;
+    // The director hands over the scene that is actually on screen when the transition starts.
+    void setOutScene(Scene* out);
     void step(float dt);
     void finish();
     Kind kind_ = Kind::FadeColor;
@@ -35,7 +42,9 @@ private:
     Scene* inScene_ = nullptr;   // retained
     Scene* outScene_ = nullptr;  // retained
     Color3B color_;
+    Vec2 inHome_, outHome_;  // positions to restore when a slide ends
     bool finished_ = false;
+    void applyProgress();
 };
 
 }  // namespace eng

@@ -48,19 +48,34 @@ public:
     void setTimeScale(float scale) { timeScale_ = scale; }
     float getTimeScale() const { return timeScale_; }
 
-    // Advances everything by dt * timeScale. Callbacks may schedule and unschedule anything.
+    // Advances everything by dt * timeScale: first the per-frame updates in priority order, then
+    // the timers in order of scheduling (each timer makes all its catch-up calls before the next).
+    // Callbacks may schedule and unschedule anything; a timer or update added during update()
+    // first runs in the next update(). Time is accumulated in double precision, so a fixed-step
+    // timer keeps its exact call rate over long runs.
     void update(float dt);
 
+    // Timers currently scheduled (unscheduled ones no longer count).
     std::size_t timerCount() const;
 
 private:
     struct Timer;
     struct Update;
-    std::vector<std::unique_ptr<Update>> updates_;
-    std::vector<std::unique_ptr<Timer>> timers_;
+    std::vector<std::unique_ptr<Update>> updates_;         // sorted by priority, stable
+    std::vector<std::unique_ptr<Update>> pendingUpdates_;  // added during update(): join after it
+    std::vector<std::unique_ptr<Timer>> timers_;           // in order of scheduling
+    std::vector<std::unique_ptr<Timer>> spareTimers_;      // recycled, so re-scheduling is cheap
+    std::vector<void*> pausedTargets_;                     // targets whose new timers start paused
     float timeScale_ = 1.0f;
-    bool updating_ = false;
+    int updating_ = 0;  // depth of update() calls on this scheduler
+    bool garbage_ = false;     // something was unscheduled and waits for collectGarbage
+    bool collecting_ = false;
+    std::vector<std::unique_ptr<Update>> graveUpdates_;  // scratch of collectGarbage
+    std::vector<std::unique_ptr<Timer>> graveTimers_;
     Timer* findTimer(const std::string& key, void* target) const;
+    Update* findUpdate(void* target) const;
+    bool isTargetPaused(void* target) const;
+    void insertUpdate(std::unique_ptr<Update> update);
     void collectGarbage();
 };
 

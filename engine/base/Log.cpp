@@ -1,0 +1,97 @@
+#include "engine/base/Log.h"
+
+#include <atomic>
+#include <cstdarg>
+#include <cstdio>
+#include <mutex>
+
+#include "engine/scene/Director.h"
+
+namespace eng {
+
+namespace {
+std::atomic<bool> g_debugEnabled{false};
+std::mutex& logMutex() {
+    static std::mutex m;
+    return m;
+}
+
+struct EventLogState {
+    bool enabled = false;
+    bool toStdout = true;
+    std::function<void(const std::string&)> sink;
+};
+EventLogState& eventState() {
+    static EventLogState state;
+    return state;
+}
+}  // namespace
+
+void setDebugLogEnabled(bool on) { g_debugEnabled = on; }
+
+void logMessage(LogLevel level, const char* tag, const char* format, ...) {
+    if (level == LogLevel::Debug && !g_debugEnabled) return;
+    char letter = 'D';
+    switch (level) {
+        case LogLevel::Debug: letter = 'D'; break;
+        case LogLevel::Info: letter = 'I'; break;
+        case LogLevel::Warn: letter = 'W'; break;
+        case LogLevel::Error: letter = 'E'; break;
+    }
+    char message[1024];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    // One write per line under a lock, so lines of different threads never interleave.
+    std::lock_guard<std::mutex> lock(logMutex());
+    std::fprintf(stderr, "%c/%s: %s\n", letter, tag ? tag : "", message);
+    std::fflush(stderr);
+}
+
+void EventLog::setEnabled(bool on) { eventState().enabled = on; }
+bool EventLog::enabled() { return eventState().enabled; }
+void EventLog::setSink(std::function<void(const std::string&)> sink) { eventState().sink = std::move(sink); }
+void EventLog::setStdoutEnabled(bool on) { eventState().toStdout = on; }
+
+void EventLog::emit(const std::string& kind, const std::string& args) {
+    EventLogState& state = eventState();
+    const bool toStdout = state.enabled && state.toStdout;
+    if (!toStdout && !state.sink) return;
+    Director* director = Director::getInstanceIfExists();
+    const double seconds = director ? director->getTotalTime() : 0.0;
+    char stamp[48];
+    std::snprintf(stamp, sizeof stamp, "t=%.3f ", seconds);
+    std::string line = stamp;
+    line += kind;
+    if (!args.empty()) {
+        line += ' ';
+        line += args;
+    }
+    if (toStdout) {
+        std::lock_guard<std::mutex> lock(logMutex());
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+        std::fflush(stdout);  // a reader (test, bot) sees each event as it happens
+    }
+    if (state.sink) state.sink(line);
+}
+
+std::string EventLog::quote(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            default: out += c;
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace eng

@@ -1,0 +1,149 @@
+#include "engine/platform/Application.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string>
+
+#include "engine/base/Log.h"
+
+namespace eng {
+
+// ---- Application -----------------------------------------------------------------------------
+
+namespace {
+Application* g_application = nullptr;
+FrameBufferAttributes g_frameBuffer;
+}  // namespace
+
+Application::Application() { g_application = this; }
+
+Application::~Application() {
+    if (g_application == this) g_application = nullptr;
+}
+
+Application* Application::getInstance() { return g_application; }
+
+void Application::setFrameBufferAttributes(const FrameBufferAttributes& attrs) { g_frameBuffer = attrs; }
+
+FrameBufferAttributes Application::getFrameBufferAttributes() { return g_frameBuffer; }
+
+// ---- View ------------------------------------------------------------------------------------
+
+View::View(const std::string& name, Size frameSizePixels) : name_(name), frameSize_(frameSizePixels) { recompute(); }
+
+void View::setFrameSize(Size pixels) {
+    frameSize_ = pixels;
+    recompute();
+}
+
+void View::setDesignResolutionSize(float width, float height, ResolutionPolicy policy) {
+    designSize_ = Size(width, height);
+    policy_ = policy;
+    recompute();
+}
+
+void View::recompute() {
+    const float fw = frameSize_.width, fh = frameSize_.height;
+    const float dw = designSize_.width, dh = designSize_.height;
+    if (policy_ == ResolutionPolicy::Unset || !(dw > 0) || !(dh > 0) || !(fw > 0) || !(fh > 0)) {
+        // No canvas yet: one point per pixel over the whole frame.
+        scale_ = 1;
+        visibleSize_ = (fw > 0 && fh > 0) ? frameSize_ : designSize_;
+        return;
+    }
+    if (policy_ == ResolutionPolicy::ShowAll) {
+        scale_ = std::min(fw / dw, fh / dh);
+        visibleSize_ = designSize_;
+    } else {  // FixedHeight
+        scale_ = fh / dh;
+        visibleSize_ = Size(fw / scale_, dh);
+    }
+}
+
+Size View::getVisibleSize() const { return visibleSize_; }
+
+Rect View::getViewportPixels() const {
+    const float w = visibleSize_.width * scale_, h = visibleSize_.height * scale_;
+    return Rect((frameSize_.width - w) * 0.5f, (frameSize_.height - h) * 0.5f, w, h);
+}
+
+Vec2 View::frameToCanvas(const Vec2& pixel) const {
+    const Rect viewport = getViewportPixels();
+    const float s = scale_ > 0 ? scale_ : 1.0f;
+    // The viewport is centred, so its top offset equals its bottom offset.
+    return Vec2((pixel.x - viewport.origin.x) / s, (viewport.origin.y + viewport.size.height - pixel.y) / s);
+}
+
+// ---- Device ----------------------------------------------------------------------------------
+
+namespace {
+bool g_accelerometer = false;
+std::function<void(const std::string&, const std::string&)>& messageBoxHandler() {
+    static std::function<void(const std::string&, const std::string&)> handler;
+    return handler;
+}
+std::function<bool(const std::string&)>& openURLHandler() {
+    static std::function<bool(const std::string&)> handler;
+    return handler;
+}
+
+// A URL as it may appear in one event-log line: blanks and control characters percent-encoded.
+std::string loggableURL(const std::string& url) {
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    return out;
+}
+
+// Only web links go to the system: a link can come from downloaded data, and other schemes
+// (file:, intent:, custom handlers) could make the system open local files or programs.
+bool isWebLink(const std::string& url) {
+    auto startsWith = [&](const char* prefix) {
+        std::size_t n = std::char_traits<char>::length(prefix);
+        if (url.size() <= n) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        }
+        return true;
+    };
+    if (!startsWith("http://") && !startsWith("https://")) return false;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+}  // namespace
+
+void Device::setAccelerometerEnabled(bool on) { g_accelerometer = on; }
+bool Device::isAccelerometerEnabled() { return g_accelerometer; }
+
+void Device::showMessageBox(const std::string& text, const std::string& title) {
+    EventLog::emit("messagebox", EventLog::quote(title) + " " + EventLog::quote(text));
+    if (auto& handler = messageBoxHandler()) handler(title, text);
+}
+
+void Device::setMessageBoxHandler(std::function<void(const std::string& title, const std::string& text)> h) {
+    messageBoxHandler() = std::move(h);
+}
+
+bool Device::openURL(const std::string& url) {
+    EventLog::emit("openurl", loggableURL(url));
+    if (!isWebLink(url)) {
+        ENG_LOGW("device", "openURL: not an http(s) link, not opened: '%s'", loggableURL(url).c_str());
+        return false;
+    }
+    auto& handler = openURLHandler();
+    return handler ? handler(url) : false;
+}
+
+void Device::setOpenURLHandler(std::function<bool(const std::string&)> h) { openURLHandler() = std::move(h); }
+
+}  // namespace eng
