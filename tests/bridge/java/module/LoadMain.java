@@ -1,0 +1,22 @@
+package module;
+
+/**
+ * Loads the real native library by name, as the app's activity does, and calls every ad-event
+ * native once with no scene on screen. Prints "LOADED" after loading and "CALLED name" after each
+ * call, so a wrapper can check that every native resolved by its JNI name.
+ */
+public final class LoadMain {
+    private LoadMain() {}
+
+    public static void main(String[] args) throws Exception {
+        System.loadLibrary("tavrilocandy");
+        System.out.println("LOADED");
+        for (String name : Events.NAMES) {
+            Events.fire(name, 7, 3, true);
+            System.out.println("CALLED " + name);
+        }
+        // An event from another thread is queued for the game thread, not run there and then.
+        Events.fireOnNewThread("JNIFyberOnRewardedVideoAdRewarded", 0, 0, false);
+        System.out.println("DONE");
+    }
+}
