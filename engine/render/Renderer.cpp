@@ -182,6 +182,8 @@ private:
 
     void drawTree(Node* root, const View& view) {
         presentedSinceDraw_ = false;
+        // Untextured quads (colour overlays) blend by the renderer's draw blend mode.
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
         clipToViewport(view);
         viewVisible_ = view.getVisibleSize();
         drawNode(root, canvasToPixels(view), 1.0f);

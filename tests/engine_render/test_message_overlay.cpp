@@ -89,6 +89,7 @@ TEST_F(MessagePanel, TouchesAreModalAndOnlyAReleaseOverOkCloses) {
         EXPECT_EQ(c.closed, !overlay_->isOpen()) << c.name;
     }
     // Once closed, touches belong to the game again.
+    overlay_->close();
     EXPECT_FALSE(overlay_->touch(Phase::Began, 0, okCentre()));
 }
 

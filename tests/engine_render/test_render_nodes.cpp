@@ -132,21 +132,28 @@ TEST_F(NodeDrawing, ColourTintAndOpacityIncludingCascade) {
 }
 
 TEST_F(NodeDrawing, TextureRectShowsThatPartOfAStripAndFlipsMirrorIt) {
-    // A 4 x 2 texture: top row red, green, blue, white; bottom row all black-ish grey.
+    // A 4 x 2 grid of 8 x 8 texel cells: top row red, green, blue, white; bottom row grey.
+    constexpr int kCell = 8;
     const eng::Color4B r(kRed, 255), g(kGreen, 255), b(kBlue, 255), w(eng::Color3B::WHITE, 255),
         k(eng::Color3B(60, 60, 60), 255);
-    eng::Texture* strip = textureFrom(4, 2, {r, g, b, w, k, k, k, k});
+    const eng::Color4B cells[2][4] = {{r, g, b, w}, {k, k, k, k}};
+    std::vector<eng::Color4B> texels;
+    for (int y = 0; y < 2 * kCell; ++y)
+        for (int x = 0; x < 4 * kCell; ++x) texels.push_back(cells[y / kCell][x / kCell]);
+    eng::Texture* strip = textureFrom(4 * kCell, 2 * kCell, texels);
     eng::Scene* scene = newScene();
-    auto place = [&](Rect textureRect, float x, float y) {
+    // cellRect in cells; each cell shows as 20 x 20 points.
+    auto place = [&](Rect cellRect, float x, float y) {
         eng::Sprite* s = eng::Sprite::createWithTexture(strip);
-        s->setTextureRect(textureRect);
+        s->setTextureRect(Rect(cellRect.origin.x * kCell, cellRect.origin.y * kCell,
+                               cellRect.size.width * kCell, cellRect.size.height * kCell));
         s->setAnchorPoint(Vec2(0, 0));
         s->setPosition(x, y);
-        s->setScale(20);
+        s->setScale(20.0f / kCell);
         scene->addChild(s);
         return s;
     };
-    place(Rect(2, 0, 1, 1), 0, 0);        // the blue texel, 20 x 20 on screen
+    place(Rect(2, 0, 1, 1), 0, 0);        // the blue cell, 20 x 20 on screen
     place(Rect(1, 0, 2, 2), 100, 0);      // green|blue over grey|grey (texture origin top-left)
     place(Rect(0, 0, 2, 1), 200, 0)->setFlippedX(true);   // red|green mirrored: green|red
     place(Rect(0, 0, 1, 2), 300, 0)->setFlippedY(true);   // red over grey, upside down
