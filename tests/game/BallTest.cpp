@@ -1,0 +1,327 @@
+// The ball in a real game scene: landing, standing, riding, rolling off, walls, spin, candies.
+#include <gtest/gtest.h>
+
+#include <climits>
+
+#include "GameHarness.h"
+#include "engine/storage/Settings.h"
+
+namespace {
+
+// Puts the (not yet started) ball into the falling state at a chosen spot, without its timer,
+// so one update can be looked at by itself.
+void placeFalling(Ball* ball, float x, float y) {
+    ball->isFalling = true;
+    ball->line = nullptr;
+    ball->lastRow = -1;
+    ball->setPosition(x, y);
+}
+
+void forgetSweeps(Scene_MainGame* layer) {
+    for (Line* l : layer->lines) l->sweepStamp = 0;
+}
+
+// A segment of the first five rows whose left (or right) end faces a gap, not a wall.
+Line* segmentWithOpenEnd(GameHarness& run, bool left) {
+    for (int row = 0; row < 5; ++row) {
+        for (Line* l : run.rowSegments(row)) {
+            const eng::Rect box = l->getBoundingBox();
+            if (left ? box.getMinX() > 100 : box.getMaxX() < run.W() - 100) return l;
+        }
+    }
+    return nullptr;
+}
+
+TEST(Ball, LandsOnlyInsideTheWindowAboveTheSegment) {
+    GameHarness run;
+    Scene_MainGame* layer = run.layer();
+    Ball* ball = run.ball();
+    const float h = run.ballH();
+    Line* openLeft = segmentWithOpenEnd(run, true);
+    Line* openRight = segmentWithOpenEnd(run, false);
+    ASSERT_NE(openLeft, nullptr);
+    ASSERT_NE(openRight, nullptr);
+
+    struct Case {
+        Line* segment;
+        float bottomAbove;  // ball bottom minus the segment's y
+        float x;            // relative to the segment: see below
+        bool lands;
+    };
+    // x: 0 = the segment's middle; otherwise an offset from its left end (negative) or right end.
+    const float kMid = 0.0f;
+    const Case cases[] = {
+        {openLeft, 12.0f, kMid, false},   {openLeft, 12.25f, kMid, true},  {openLeft, 20.0f, kMid, true},
+        {openLeft, 29.75f, kMid, true},   {openLeft, 30.0f, kMid, false},  {openLeft, 45.0f, kMid, false},
+        {openLeft, 0.0f, kMid, false},    {openLeft, -30.0f, kMid, false},
+        {openLeft, 20.0f, -15.0f, false}, {openLeft, 20.0f, -14.75f, true},
+        {openRight, 20.0f, 14.75f, true}, {openRight, 20.0f, 15.0f, false},
+    };
+    for (const Case& c : cases) {
+        const eng::Rect box = c.segment->getBoundingBox();
+        const float x = c.x == kMid ? box.getMidX() : (c.x < 0 ? box.getMinX() + c.x : box.getMaxX() + c.x);
+        SCOPED_TRACE(testing::Message() << "bottom +" << c.bottomAbove << " x " << x << " of ["
+                                        << box.getMinX() << ", " << box.getMaxX() << "]");
+        forgetSweeps(layer);
+        placeFalling(ball, x, c.segment->getPositionY() + c.bottomAbove + h / 2);
+        ball->update(0.0f);
+        if (c.lands) {
+            EXPECT_EQ(ball->line, c.segment);
+            EXPECT_FALSE(ball->isFalling);
+            EXPECT_EQ(ball->lastRow, c.segment->row);
+            EXPECT_FLOAT_EQ(ball->getPositionY() - h / 2, c.segment->getPositionY() + 20.0f);
+        } else {
+            EXPECT_EQ(ball->line, nullptr);
+            EXPECT_TRUE(ball->isFalling);
+        }
+    }
+}
+
+TEST(Ball, FirstSegmentInTheListWinsAndItsOwnRowIsSkipped) {
+    GameHarness run;
+    Ball* ball = run.ball();
+    const float h = run.ballH();
+    Line* segment = run.rowSegments(0).front();
+    const float x = segment->getBoundingBox().getMidX();
+    placeFalling(ball, x, segment->getPositionY() + 20 + h / 2);
+    ball->lastRow = 0;  // the row it left: never again
+    ball->update(0.0f);
+    EXPECT_TRUE(ball->isFalling);
+    EXPECT_EQ(ball->line, nullptr);
+}
+
+TEST(Ball, StandsTwentyPointsAboveItsSegmentAndRidesTheScroll) {
+    GameHarness run;
+    run.tapToStart();
+    // Falls from above the top edge, lands on whatever lies below the centre line.
+    for (int i = 0; i < 600 && !run.ball()->line; ++i) run.frame();
+    Line* segment = run.ball()->line;
+    ASSERT_NE(segment, nullptr);
+    ASSERT_FALSE(run.world().eventBodies("sound").empty());
+    EXPECT_NE(run.world().eventBodies("sound").back().find("Sound/land.mp3"), std::string::npos);
+    for (int i = 0; i < 60; ++i) {
+        run.frame();
+        ASSERT_EQ(run.ball()->line, segment);
+        EXPECT_FLOAT_EQ(run.ball()->getPositionY() - run.ballH() / 2, segment->getPositionY() + 20.0f);
+    }
+}
+
+TEST(Ball, RollsOffOnlyPastFifteenPointsAndNeverLandsOnThatRowAgain) {
+    GameHarness run;
+    run.tapToStart();
+    for (int i = 0; i < 600 && !run.ball()->line; ++i) run.frame();
+    Ball* ball = run.ball();
+    Line* segment = ball->line;
+    ASSERT_NE(segment, nullptr);
+    const int row = segment->row;
+    const eng::Rect box = segment->getBoundingBox();
+    const bool leftOpen = box.getMinX() > Line::kWallMargin + 1;
+
+    // Right at 15 points past the end it still stands; a quarter point further it falls.
+    const float edge = leftOpen ? box.getMinX() - 15.0f : box.getMaxX() + 15.0f;
+    const float beyond = leftOpen ? edge - 0.25f : edge + 0.25f;
+    ball->setPositionX(edge);
+    ball->update(0.0f);
+    EXPECT_EQ(ball->line, segment);
+    ball->setPositionX(beyond);
+    ball->update(0.0f);
+    EXPECT_EQ(ball->line, nullptr);
+    EXPECT_TRUE(ball->isFalling);
+    EXPECT_EQ(ball->lastRow, row);
+
+    // Over the neighbouring segment of the same row, at standing height: no landing there.
+    std::vector<Line*> same = run.rowSegments(row);
+    for (Line* other : same) {
+        if (other == segment) continue;
+        ball->setPositionX(other->getBoundingBox().getMidX());
+        ball->update(0.0f);
+        EXPECT_EQ(ball->line, nullptr);
+    }
+    // It does land on a later row.
+    for (int i = 0; i < 600 && !ball->line && ball->getParent(); ++i) run.frame();
+    if (ball->line) EXPECT_NE(ball->line->row, row);
+}
+
+TEST(Ball, IsClampedAtTheWallsAndSpinsByTheSignOfTheTilt) {
+    for (eng::Size frame : {eng::Size(640, 1136), eng::Size(1080, 2340)}) {
+        GameHarness run(3, frame);
+        SCOPED_TRACE(testing::Message() << "W " << run.W());
+        run.tapToStart();
+        Ball* ball = run.ball();
+        const float w = run.ballW();
+
+        run.tilt(-3.0);
+        run.frames(90);
+        EXPECT_FLOAT_EQ(ball->getPositionX(), w / 2 + 17);
+        EXPECT_NE(ball->getActionByTag(Ball::kSpinCounterClockwiseTag), nullptr);
+        EXPECT_EQ(ball->getActionByTag(Ball::kSpinClockwiseTag), nullptr);
+        const float r0 = ball->getRotation();
+        run.frames(6);
+        EXPECT_LT(ball->getRotation(), r0);  // still turning anticlockwise against the wall
+
+        // Exactly 0 keeps the current spin.
+        run.tilt(0.0);
+        run.frames(3);
+        EXPECT_NE(ball->getActionByTag(Ball::kSpinCounterClockwiseTag), nullptr);
+        EXPECT_FLOAT_EQ(ball->speedX, 0.0f);
+
+        run.tilt(2.5);
+        run.frames(90);
+        EXPECT_FLOAT_EQ(ball->getPositionX(), run.W() - 17 - w / 2);
+        EXPECT_NE(ball->getActionByTag(Ball::kSpinClockwiseTag), nullptr);
+        EXPECT_EQ(ball->getActionByTag(Ball::kSpinCounterClockwiseTag), nullptr);
+        EXPECT_FLOAT_EQ(ball->speedX, 2500.0f);
+    }
+}
+
+TEST(Ball, PicksUpTheCandyOfItsSegmentOnlyWhenStanding) {
+    GameHarness run;
+    Scene_MainGame* layer = run.layer();
+    Ball* ball = run.ball();
+    const float h = run.ballH();
+    Line* segment = run.rowSegments(0).front();
+    // A candy of our own on this segment, placed as the scene places them.
+    Candy* candy = segment->candy;
+    if (!candy) {
+        candy = Object_Pool<Candy>::getInstance()->addAChildFromPool(layer, 1);
+        layer->candies.pushBack(candy);
+        candy->setup(eng::Vec2(segment->getPositionX() + static_cast<int>(segment->getContentSize().width) / 2,
+                               segment->getPositionY() + 20 + candy->getContentSize().height / 2));
+        segment->candy = candy;
+    }
+    ASSERT_FALSE(eng::Settings::hasKey("Gun"));
+
+    // Falling through the candy (below the landing window) collects nothing.
+    forgetSweeps(layer);
+    placeFalling(ball, candy->getPositionX(), candy->getPositionY());
+    ball->lastRow = segment->row;
+    ball->update(0.0f);
+    EXPECT_EQ(segment->candy, candy);
+    EXPECT_FALSE(eng::Settings::hasKey("Gun"));
+
+    // Standing on the segment beside the candy, far off: nothing either.
+    forgetSweeps(layer);
+    ball->isFalling = false;
+    ball->line = segment;
+    ball->lastRow = segment->row;
+    const eng::Rect box = segment->getBoundingBox();
+    const float farX = candy->getPositionX() - box.getMinX() > box.getMaxX() - candy->getPositionX()
+                           ? box.getMinX() + 5
+                           : box.getMaxX() - 5;
+    if (std::fabs(farX - candy->getPositionX()) > run.ballW() * 1.5f + candy->getContentSize().width) {
+        ball->setPosition(farX, segment->getPositionY() + 20 + h / 2);
+        ball->update(0.0f);
+        EXPECT_EQ(segment->candy, candy);
+    }
+
+    // Standing on it and touching the candy: Gun was absent and becomes exactly 1.
+    run.world().clearEvents();
+    ball->setPosition(candy->getPositionX(), segment->getPositionY() + 20 + h / 2);
+    ball->update(0.0f);
+    EXPECT_EQ(segment->candy, nullptr);
+    EXPECT_EQ(eng::Settings::getInt("Gun"), 1);
+    EXPECT_EQ(candy->getParent(), nullptr);
+    EXPECT_FALSE(layer->candies.contains(candy));
+    EXPECT_EQ(run.world().eventBodies("set"), std::vector<std::string>{"set Gun 1"});
+    bool bonusSound = false;
+    for (const std::string& e : run.world().eventBodies("sound")) bonusSound |= e.find("Sound/bonus.mp3") != std::string::npos;
+    EXPECT_TRUE(bonusSound);
+    EXPECT_EQ(layer->score, 0);  // candies are not points
+}
+
+TEST(Ball, CandyAtTheTopOfThePurseSaturates) {
+    GameHarness run;
+    eng::Settings::setInt("Gun", INT_MAX);
+    Scene_MainGame* layer = run.layer();
+    Ball* ball = run.ball();
+    Line* segment = run.rowSegments(0).front();
+    Candy* candy = Object_Pool<Candy>::getInstance()->addAChildFromPool(layer, 1);
+    layer->candies.pushBack(candy);
+    candy->setup(eng::Vec2(segment->getBoundingBox().getMidX(),
+                           segment->getPositionY() + 20 + candy->getContentSize().height / 2));
+    segment->candy = candy;
+    ball->isFalling = false;
+    ball->line = segment;
+    ball->setPosition(candy->getPositionX(), segment->getPositionY() + 20 + run.ballH() / 2);
+    ball->update(0.0f);
+    EXPECT_EQ(segment->candy, nullptr);
+    EXPECT_EQ(eng::Settings::getInt("Gun"), INT_MAX);
+}
+
+// Below about 55 frames per second the ball and a rising segment close in by more than the
+// 18-point window in one frame; the landing still happens, on the same segment as at 60.
+TEST(Ball, LandsAtLowFrameRatesOnTheSameSegmentAsAtSixty) {
+    auto firstLanding = [](float fps, float& x, int& row) {
+        GameHarness run(11);
+        run.setFrameRate(fps);
+        run.tapToStart();
+        for (int i = 0; i < 20 * fps && !run.ball()->line && run.ball()->getParent(); ++i) run.frame();
+        ASSERT_NE(run.ball()->line, nullptr) << fps << " fps: never landed";
+        row = run.ball()->line->row;
+        x = run.ball()->line->getPositionX();
+        EXPECT_FLOAT_EQ(run.ball()->getPositionY() - run.ballH() / 2, run.ball()->line->getPositionY() + 20);
+    };
+    float x60 = 0, x = 0;
+    int row60 = -1, row = -1;
+    firstLanding(60, x60, row60);
+    for (float fps : {40.0f, 30.0f, 20.0f, 12.0f}) {
+        SCOPED_TRACE(testing::Message() << fps << " fps");
+        firstLanding(fps, x, row);
+        EXPECT_EQ(row, row60);
+        EXPECT_EQ(x, x60);
+    }
+}
+
+TEST(Ball, SweptLandingCatchesACrossingButNotAPassedSegment) {
+    GameHarness run;
+    Ball* ball = run.ball();
+    const float h = run.ballH();
+    Line* segment = run.rowSegments(0).front();
+    const float x = segment->getBoundingBox().getMidX();
+    const float y0 = segment->getPositionY();
+
+    // 40 above, then 2 below the segment's y one frame later: it crossed the window.
+    forgetSweeps(run.layer());
+    placeFalling(ball, x, y0 + 40 + h / 2);
+    ball->update(0.0f);
+    EXPECT_TRUE(ball->isFalling);
+    ball->setPositionY(y0 - 2 + h / 2);
+    ball->update(0.0f);
+    EXPECT_EQ(ball->line, segment);
+    EXPECT_FLOAT_EQ(ball->getPositionY(), y0 + 20 + h / 2);
+
+    // Already inside the window before (but not a candidate then) and below it now: no landing.
+    forgetSweeps(run.layer());
+    placeFalling(ball, x, y0 + 20 + h / 2);
+    ball->lastRow = segment->row;
+    ball->update(0.0f);
+    ball->lastRow = -1;
+    ball->setPositionY(y0 + 5 + h / 2);
+    ball->update(0.0f);
+    EXPECT_EQ(ball->line, nullptr);
+
+    // A record from an older update does not count.
+    forgetSweeps(run.layer());
+    placeFalling(ball, x, y0 + 40 + h / 2);
+    ball->update(0.0f);
+    ball->update(0.0f);  // now the record says 40 from this update...
+    ball->setPositionY(y0 + 200 + h / 2);
+    ball->update(0.0f);  // ...and 200 from this one
+    ball->setPositionY(y0 - 2 + h / 2);
+    ball->update(0.0f);  // 200 -> -2 crossed: lands
+    EXPECT_EQ(ball->line, segment);
+}
+
+TEST(Ball, TopEdgeOnlyKillsAStandingBall) {
+    GameHarness run;
+    Ball* ball = run.ball();
+    // Waiting above the top edge (not falling, not standing): not dead.
+    ball->update(0.0f);
+    EXPECT_FALSE(run.layer()->isGameOver);
+    // Falling above the top edge: not dead either.
+    placeFalling(ball, run.W() / 2, run.H() + 20);
+    ball->update(0.0f);
+    EXPECT_FALSE(run.layer()->isGameOver);
+}
+
+}  // namespace

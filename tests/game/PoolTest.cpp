@@ -1,0 +1,142 @@
+// Object pools and the pooled objects' own action clock.
+#include <gtest/gtest.h>
+
+#include "GameHarness.h"
+#include "engine/scene/Scene.h"
+
+namespace {
+
+// Empties a pool into a holder node, so a case can start from an empty free list; gives the
+// objects back at the end.
+template <typename T>
+class DrainedPool {
+public:
+    explicit DrainedPool(eng::Node* holder) : holder_(holder) {
+        while (!Object_Pool<T>::pool.empty()) taken_.push_back(Object_Pool<T>::getInstance()->addAChildFromPool(holder_, 0));
+    }
+    ~DrainedPool() {
+        for (T* object : taken_) object->pushBackToPool();
+    }
+
+private:
+    eng::Node* holder_;
+    std::vector<T*> taken_;
+};
+
+TEST(Pools, FirstInFirstOutAndFreshObjectsWhenEmpty) {
+    GameHarness run;
+    eng::Node* holder = eng::Node::create();
+    run.layer()->addChild(holder);
+    DrainedPool<Candy> drained(holder);
+    auto* pool = Object_Pool<Candy>::getInstance();
+    ASSERT_EQ(pool->freeCount(), 0u);
+
+    // Empty: each take is a fresh object.
+    Candy* a = pool->addAChildFromPool(holder, 1);
+    Candy* b = pool->addAChildFromPool(holder, 1);
+    Candy* c = pool->addAChildFromPool(holder, 1);
+    ASSERT_TRUE(a && b && c);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a->getParent(), holder);
+    EXPECT_EQ(a->getLocalZOrder(), 1);
+
+    // Returned b, c, a: handed out again in that order.
+    b->pushBackToPool();
+    c->pushBackToPool();
+    a->pushBackToPool();
+    EXPECT_EQ(pool->freeCount(), 3u);
+    EXPECT_EQ(pool->getAChild(), b);  // looks, leaves it in the list
+    EXPECT_EQ(pool->freeCount(), 3u);
+    EXPECT_EQ(pool->addAChildFromPool(holder, 1), b);
+    EXPECT_EQ(pool->addAChildFromPool(holder, 1), c);
+    EXPECT_EQ(pool->addAChildFromPool(holder, 1), a);
+    EXPECT_EQ(pool->freeCount(), 0u);
+
+    // A second return of the same object leaves the list as it was.
+    a->pushBackToPool();
+    a->pushBackToPool();
+    EXPECT_EQ(pool->freeCount(), 1u);
+    b->pushBackToPool();
+    c->pushBackToPool();
+
+    // Pooled objects outlive the frame's auto-release.
+    run.frames(2);
+    EXPECT_EQ(pool->addAChildFromPool(run.layer(), 1), a);
+    a->pushBackToPool();
+}
+
+TEST(Pools, AReturnedObjectComesBackInItsDefaults) {
+    GameHarness run;
+    Ball* ball = run.ball();
+    ball->setOpacity(10);
+    ball->setVisible(false);
+    ball->setRotation(33);
+    ball->setScale(0.0f, 3.0f);
+    ball->setAnchorPoint(eng::Vec2(0.5f, 1.0f));
+    ball->setscheduler_Speed(4.0f);
+    ball->speedX = 900;
+    ball->lastRow = 4;
+    ball->line = run.layer()->lines.front();
+    ball->pushBackToPool();
+    EXPECT_EQ(ball->getParent(), nullptr);
+    EXPECT_TRUE(ball->isVisible());
+    EXPECT_EQ(ball->getOpacity(), 255);
+    EXPECT_EQ(ball->getRotation(), 0.0f);
+    EXPECT_EQ(ball->getScaleX(), 1.0f);
+    EXPECT_EQ(ball->getScaleY(), 1.0f);
+    EXPECT_EQ(ball->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    EXPECT_EQ(ball->getSpeed(), 1.0f);
+    EXPECT_EQ(ball->getObjectScheduler()->getTimeScale(), 1.0f);
+    EXPECT_EQ(ball->speedX, 0.0f);
+    EXPECT_EQ(ball->lastRow, -1);
+    EXPECT_EQ(ball->line, nullptr);
+    EXPECT_EQ(ball->getNumberOfRunningActions(), 0u);
+
+    // A segment keeps its bottom-left anchor and loses its candy link.
+    Line* l = run.layer()->lines.back();
+    l->candy = run.layer()->candies.empty() ? nullptr : run.layer()->candies.front();
+    l->setAnchorPoint(eng::Vec2(0.3f, 0.3f));
+    l->pushBackToPool();
+    EXPECT_EQ(l->candy, nullptr);
+    EXPECT_EQ(l->getAnchorPoint(), eng::Vec2(0, 0));
+    EXPECT_FALSE(run.layer()->lines.contains(l));
+}
+
+TEST(Pools, SpeedScalesActionsOnlyNotTimers) {
+    GameHarness run;
+    Candy* candy = Object_Pool<Candy>::getInstance()->addAChildFromPool(run.layer(), 1);
+    candy->setscheduler_Speed(2.0f);
+    candy->runAction(eng::RotateBy::create(1.0f, 90.0f));
+    int timerCalls = 0;
+    candy->schedule([&](float) { ++timerCalls; }, 0.25f, "probe");
+    run.seconds(0.25);
+    EXPECT_NEAR(candy->getRotation(), 45.0f, 0.5f);  // twice as fast
+    EXPECT_EQ(timerCalls, 1);                         // normal speed
+    candy->setscheduler_Speed(1.0f);
+    run.seconds(0.25);
+    EXPECT_NEAR(candy->getRotation(), 67.5f, 0.5f);
+    EXPECT_EQ(timerCalls, 2);
+    candy->pushBackToPool();
+    EXPECT_FALSE(candy->isScheduled("probe"));
+}
+
+TEST(Pools, TheSquashedBallReturnsWhole) {
+    GameHarness run;
+    Ball* ball = run.ball();
+    ball->setPosition(200, 900);
+    ball->dead();
+    EXPECT_EQ(ball->getAnchorPoint(), eng::Vec2(0.5f, 1.0f));
+    EXPECT_EQ(ball->getPositionY(), run.H());
+    EXPECT_EQ(ball->getPositionX(), 200.0f);
+    run.seconds(1.0);
+    EXPECT_NEAR(ball->getScaleX(), 5.5f, 0.1f);
+    EXPECT_NEAR(ball->getScaleY(), 0.5f, 0.02f);
+    EXPECT_EQ(ball->getRotation(), 0.0f);
+    run.seconds(1.05);
+    EXPECT_EQ(ball->getParent(), nullptr);
+    EXPECT_EQ(ball->getScaleY(), 1.0f);
+    EXPECT_EQ(ball->getAnchorPoint(), eng::Vec2(0.5f, 0.5f));
+    EXPECT_TRUE(Object_Pool<Ball>::pool.contains(ball));
+}
+
+}  // namespace
