@@ -185,7 +185,7 @@ struct BareFrame {
         run.vertices.push_back({px(world.apply({size.width, 0})), c, {u1, v1}});
         run.vertices.push_back({px(world.apply({size.width, size.height})), c, {u1, v0}});
         run.vertices.push_back({px(world.apply({0, size.height})), c, {u0, v0}});
-        for (int i : {0, 1, 2, 0, 2, 3}) run.indices.push_back(base + i);
+        for (int i : {0, 1, 3, 1, 2, 3}) run.indices.push_back(base + i);
     }
 
     void walk(eng::Node* node) {

@@ -314,7 +314,10 @@ private:
         vertices_.push_back(SDL_Vertex{SDL_FPoint{p1.x, p1.y}, c, SDL_FPoint{u1, vBottom}});
         vertices_.push_back(SDL_Vertex{SDL_FPoint{p2.x, p2.y}, c, SDL_FPoint{u1, vTop}});
         vertices_.push_back(SDL_Vertex{SDL_FPoint{p3.x, p3.y}, c, SDL_FPoint{u0, vTop}});
-        const int quad[6] = {base, base + 1, base + 2, base, base + 2, base + 3};
+        // Split along the 1-3 diagonal: SDL's software renderer recognises this layout as an
+        // axis-aligned rectangle and copies it as a (much faster) scaled blit instead of
+        // rasterising two triangles; other renderers do not care.
+        const int quad[6] = {base, base + 1, base + 3, base + 1, base + 2, base + 3};
         indices_.insert(indices_.end(), quad, quad + 6);
         ++stats_.quads;
     }
