@@ -160,6 +160,7 @@ private:
         std::unique_ptr<eng::AudioBackend> backend = eng::makeSdlMixerAudioBackend();
         if (backend) {
             eng::Audio::setBackend(std::move(backend));
+            audioInstalled_ = true;
         } else {
             ENG_LOGI(kTag, "no audio device: the game plays silently");
         }
@@ -182,6 +183,9 @@ private:
         }
         overlay_.reset();
         renderer_.reset();
+        // Close the mixer device now, while SDL is fully up; later calls play silently.
+        if (audioInstalled_) eng::Audio::setBackend(eng::makeSilentAudioBackend());
+        audioInstalled_ = false;
         closePad();
         if (sdlRenderer_) SDL_DestroyRenderer(sdlRenderer_);
         sdlRenderer_ = nullptr;
@@ -482,7 +486,7 @@ private:
     std::unique_ptr<eng::Renderer> renderer_;  // destroyed before sdlRenderer_
     // Destroyed in shutdown(), before the renderer, so its nodes free their GPU copies first.
     std::unique_ptr<MessageOverlay> overlay_ = std::make_unique<MessageOverlay>();
-    bool videoStarted_ = false, padsStarted_ = false, hooksInstalled_ = false;
+    bool videoStarted_ = false, padsStarted_ = false, hooksInstalled_ = false, audioInstalled_ = false;
     bool running_ = false, vsync_ = false, drewFrame_ = false;
     int drawableW_ = 0, drawableH_ = 0;  // renderer output, pixels
     Uint64 lastCounter_ = 0, startCounter_ = 0;
