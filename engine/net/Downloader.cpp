@@ -107,7 +107,7 @@ void deliver(const std::shared_ptr<DownloaderState>& shared,
     if (!shared->alive.load()) return;
     Downloader* owner = shared->owner;
     if (!outcome.ok) {
-        ENG_LOGW(kTag, "%s failed: code %d/%d: %s", task->requestURL.c_str(), outcome.code,
+        ENG_LOGW(kTag, "%s failed: code %d/%d: %s", eventUrl(task->requestURL).c_str(), outcome.code,
                  outcome.internal, outcome.text.c_str());
     }
     EventLog::emit("download", eventUrl(task->requestURL) + (outcome.ok ? " ok" : " fail"));
