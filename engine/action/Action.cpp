@@ -26,8 +26,9 @@ void FiniteTimeAction::startWithTarget(Node* target) {
 
 void FiniteTimeAction::step(float dt) {
     if (!started_) return;
-    elapsed_ += std::max(0.0f, dt);
-    const float t = duration_ > 0 ? std::min(1.0f, elapsed_ / duration_) : 1.0f;
+    elapsed_ += double(std::max(0.0f, dt));
+    float t = 1.0f;
+    if (duration_ > 0 && !isDone()) t = float(std::min(1.0, elapsed_ / double(duration_)));
     if (target_) update(t);
 }
 
@@ -154,7 +155,7 @@ void Sequence::startWithTarget(Node* target) {
 void Sequence::step(float dt) {
     if (!started_ || !target_) return;
     dt = std::max(0.0f, dt);
-    elapsed_ += dt;
+    elapsed_ += double(dt);
     float remaining = dt;
     while (index_ < actions_.size()) {
         FiniteTimeAction* current = actions_[index_];
@@ -166,7 +167,7 @@ void Sequence::step(float dt) {
         ++index_;
         if (index_ < actions_.size()) actions_[index_]->startWithTarget(target_);
     }
-    elapsed_ = duration_ + remaining;  // exact hand-over to whatever runs this sequence
+    elapsed_ = double(duration_) + double(remaining);  // exact hand-over to whatever runs this sequence
 }
 
 void Sequence::stop() {

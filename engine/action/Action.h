@@ -34,17 +34,20 @@ class FiniteTimeAction : public Action {
 public:
     float getDuration() const { return duration_; }
     void startWithTarget(Node* target) override;
-    bool isDone() const override { return elapsed_ >= duration_ && started_; }
+    // Done once the elapsed time reaches the duration (a microsecond short counts: frame times
+    // are floats, and 60 steps of 1/60 s must finish a 1 s action).
+    bool isDone() const override { return started_ && elapsed_ + kDoneTolerance >= double(duration_); }
     void step(float dt) override;
     // t in [0, 1]: fraction of the duration.
     virtual void update(float t) = 0;
     // Seconds stepped past the end once done (what a sequence hands to its next action).
-    float leftoverTime() const { return elapsed_ > duration_ ? elapsed_ - duration_ : 0.0f; }
+    float leftoverTime() const { return elapsed_ > duration_ ? float(elapsed_ - duration_) : 0.0f; }
+    static constexpr double kDoneTolerance = 1e-6;
 
 protected:
     explicit FiniteTimeAction(float duration) : duration_(duration) {}
     float duration_ = 0;
-    float elapsed_ = 0;
+    double elapsed_ = 0;  // seconds; double so long runs of small steps stay exact
     bool started_ = false;
 };
 

@@ -19,9 +19,14 @@ Director* Director::getInstance() {
 Director* Director::getInstanceIfExists() { return g_director; }
 
 void Director::reset() {
-    if (!g_director) return;
-    delete g_director;  // the destructor still finds itself through g_director while tearing down
-    g_director = nullptr;
+    if (g_director) {
+        delete g_director;  // the destructor still finds itself through g_director while tearing down
+        g_director = nullptr;
+    } else {
+        AutoreleasePool::drain();
+        SpriteFrameCache::getInstance()->removeAll();
+        TextureCache::getInstance()->removeAllTextures();
+    }
 }
 
 Director::Director() {
