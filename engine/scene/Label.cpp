@@ -14,18 +14,33 @@
 namespace eng {
 
 namespace {
-// Fonts by (full path, size, outline), opened once and kept for the process (game thread only).
-// A font that failed to open is remembered as null so it is neither retried nor logged again.
+// Fonts by (full path, size, outline), opened once and kept for the process (game thread only);
+// closed at exit. A font that failed to open is remembered as null so it is neither retried nor
+// logged again.
+struct FontCache {
+    std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts;
+    bool initialisedTtf = false;
+    ~FontCache() {
+        for (auto& entry : fonts) {
+            if (entry.second) TTF_CloseFont(entry.second);
+        }
+        if (initialisedTtf) TTF_Quit();
+    }
+};
+
 TTF_Font* fontFor(const std::string& fontFile, int size, int outline) {
-    static std::map<std::tuple<std::string, int, int>, TTF_Font*> fonts;
+    static FontCache cache;
     if (fontFile.empty() || size <= 0) return nullptr;
     const std::string path = Files::fullPath(fontFile);
     auto key = std::make_tuple(path, size, outline);
-    auto it = fonts.find(key);
-    if (it != fonts.end()) return it->second;
-    if (!TTF_WasInit() && TTF_Init() != 0) {
-        ENG_LOGE("label", "TTF_Init failed: %s", TTF_GetError());
-        return nullptr;  // not cached: a later call may succeed
+    auto it = cache.fonts.find(key);
+    if (it != cache.fonts.end()) return it->second;
+    if (!TTF_WasInit()) {
+        if (TTF_Init() != 0) {
+            ENG_LOGE("label", "TTF_Init failed: %s", TTF_GetError());
+            return nullptr;  // not cached: a later call may succeed
+        }
+        cache.initialisedTtf = true;
     }
     TTF_Font* font = TTF_OpenFont(path.c_str(), size);
     if (!font) {
@@ -34,7 +49,7 @@ TTF_Font* fontFor(const std::string& fontFile, int size, int outline) {
     } else if (outline > 0) {
         TTF_SetFontOutline(font, outline);
     }
-    fonts.emplace(std::move(key), font);
+    cache.fonts.emplace(std::move(key), font);
     return font;
 }
 
