@@ -1,8 +1,9 @@
 #pragma once
 // Persistent key-value settings (bool, int, string) in one SQLite database (WAL) in the writable
 // directory. A key never written reads as false, 0 or "". Every set returns only after its value
-// is committed, so it survives a crash or a kill right after the call; a store file that is
-// corrupt or not a database is moved aside (kept), logged, and a fresh store is started.
+// is committed, so it survives a crash or a kill of the process right after the call (a power
+// loss may drop the last few sets, never the file); a store file that is corrupt or not a
+// database is moved aside (kept), logged, and a fresh store is started.
 // Each set writes a `set` event-log line. Game thread only.
 //
 // Values keep the type they were written with. Reading a key as another type converts:
