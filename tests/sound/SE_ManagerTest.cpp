@@ -27,7 +27,7 @@ class RecordingBackend : public eng::AudioBackend {
 public:
     explicit RecordingBackend(std::vector<Call>* log) : inner_(eng::makeSilentAudioBackend()), log_(log) {}
     void preload(const std::string& fullPath) override {
-        log_->push_back({"preload", mediaTail(fullPath)});
+        log_->push_back(Call{"preload", mediaTail(fullPath), 0});
         inner_->preload(fullPath);
     }
     int play(const std::string& fullPath, bool loop, float volume) override {
@@ -43,9 +43,9 @@ public:
         inner_->setVolume(id, volume);
     }
     eng::AudioState getState(int id) override { return inner_->getState(id); }
-    void stopAll() override { log_->push_back({"stopAll"}); inner_->stopAll(); }
-    void pauseAll() override { log_->push_back({"pauseAll"}); inner_->pauseAll(); }
-    void resumeAll() override { log_->push_back({"resumeAll"}); inner_->resumeAll(); }
+    void stopAll() override { log_->push_back(Call{"stopAll", "", 0}); inner_->stopAll(); }
+    void pauseAll() override { log_->push_back(Call{"pauseAll", "", 0}); inner_->pauseAll(); }
+    void resumeAll() override { log_->push_back(Call{"resumeAll", "", 0}); inner_->resumeAll(); }
     void update(float dt) override { inner_->update(dt); }
 
 private:
