@@ -87,7 +87,7 @@ def _render_sound(job):
     name, loop, kbps, out = job
     table = music.MUSIC if loop else music.EFFECTS
     mix = table[name]()
-    samples = mix.finish(rms_target=0.12) if loop else mix.finish(peak=0.89)
+    samples = mix.finish(rms_target=0.12, edge_fade=0.0) if loop else mix.finish(peak=0.89)
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "sound.wav")
         synth.write_wav(wav, samples)

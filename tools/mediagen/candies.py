@@ -9,7 +9,7 @@ from .draw import INK, SS, Canvas, darker, lighter, rgba
 WHITE = (255, 252, 250, 255)
 
 BALL_SIZE = 60
-BALL_R = 27.0  # body radius; the ink ring adds ~2 px, leaving a 1 px clear margin
+BALL_R = 28.0  # body radius; the ink ring adds ~2 px, so the ball touches its frame edges
 
 BONUS_SIZE = 44
 ICON_SIZE = 56
@@ -271,7 +271,19 @@ def bonus_candies():
         c = Canvas(BONUS_SIZE, BONUS_SIZE)
         kind(c, main, second)
         c.outline_shape(2.0)
-        out["bonus (%d).png" % (i + 1)] = c.result()
+        out["bonus (%d).png" % (i + 1)] = _sit_on_bottom(c.result())
+    return out
+
+
+def _sit_on_bottom(img):
+    """Moves the drawing down so it touches the frame's bottom edge: a bonus candy is placed
+    with its frame's bottom on the walking surface, and must not float above it."""
+    box = img.getchannel("A").getbbox()
+    shift = img.height - box[3]
+    if shift <= 0:
+        return img
+    out = Image.new("RGBA", img.size, (0, 0, 0, 0))
+    out.paste(img.crop((0, 0, img.width, img.height - shift)), (0, shift))
     return out
 
 
@@ -282,10 +294,11 @@ def candy_icon():
     _wrapped(c, (255, 80, 160, 255), WHITE)
     c.outline_shape(2.0)
     img = c.img.rotate(24, resample=Image.Resampling.BICUBIC, expand=True)
-    img = img.crop(img.getbbox())
+    img = img.crop(img.getchannel("A").getbbox())
     c2 = Canvas(ICON_SIZE, ICON_SIZE)
     fit = (ICON_SIZE - 2) * SS / max(img.size)
-    scaled = img.resize((int(img.width * fit), int(img.height * fit)), Image.Resampling.LANCZOS)
+    scaled = img.convert("RGBa").resize((int(img.width * fit), int(img.height * fit)),
+                                        Image.Resampling.BICUBIC).convert("RGBA")
     off = ((c2.img.width - scaled.width) // 2, (c2.img.height - scaled.height) // 2)
     lay = c2.layer()
     lay.paste(scaled, off)

@@ -222,7 +222,7 @@ class Canvas:
 
     # -- result ------------------------------------------------------------------------------
     def result(self):
-        small = self.img.convert("RGBa").resize((self.w, self.h), Image.Resampling.LANCZOS).convert("RGBA")
+        small = self.img.convert("RGBa").resize((self.w, self.h), Image.Resampling.BOX).convert("RGBA")
         return bleed(small)
 
 

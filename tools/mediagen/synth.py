@@ -351,9 +351,9 @@ class Mix:
         self.buf = out
 
     def finish(self, peak=0.89, rms_target=None, edge_fade=0.004):
-        """Normalises (to a peak, or to an RMS level with a soft limiter), applies a few
-        milliseconds of fade at both ends (against clicks from the encoder's padding) and
-        returns 16-bit samples."""
+        """Normalises (to a peak, or to an RMS level with a soft limiter), fades edge_fade
+        seconds in and out at the ends (0 for a loop: its end already runs into its start; the
+        MP3s carry LAME's gapless header, which SDL_mixer honours) and returns 16-bit samples."""
         buf = self.buf
         top = max(1e-9, max(abs(v) for v in buf))
         if rms_target:
@@ -362,7 +362,7 @@ class Mix:
         else:
             scale = peak / top
         out = array("h", bytes(2 * self.n))
-        f = max(1, int(edge_fade * SR))
+        f = int(edge_fade * SR)
         for i, v in enumerate(buf):
             v *= scale
             if abs(v) > 0.7:  # soft knee limiter
