@@ -125,7 +125,14 @@ void deliver(const std::shared_ptr<DownloaderState>& shared,
 // transfer stays counted until the closure has run (or has been dropped with the queue).
 void post(Job& job, Outcome outcome) {
     if (g_exited.load()) return;
-    Director::getInstance()->runOnGameThread(
+    // Never getInstance() here: a director made on this thread would not be the game's.
+    Director* director = Director::getInstanceIfExists();
+    if (!director) {
+        ENG_LOGW(kTag, "%s finished with no director to deliver to; dropped",
+                 eventUrl(job.task->requestURL).c_str());
+        return;
+    }
+    director->runOnGameThread(
         [shared = job.shared, task = job.task, token = job.token,
          outcome = std::move(outcome)]() { deliver(shared, task, outcome); });
 }

@@ -118,6 +118,7 @@ protected:
         dir_ = tmpl;
         addRoutes();
         ASSERT_TRUE(server_.start());
+        eng::Director::getInstance();  // as in the game: the director exists before any download
         eng::EventLog::setEnabled(true);
         eng::EventLog::setStdoutEnabled(false);
         eng::EventLog::setSink([this](const std::string& line) { events_.push_back(line); });
