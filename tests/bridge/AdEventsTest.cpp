@@ -152,7 +152,9 @@ TEST_F(BridgeTest, AnEventWithNoSceneLayerOnScreenWritesItsFlagOnly) {
         SCOPED_TRACE(describe(c));
         if (c.writes) *c.writes = !c.written;
         jvm->fire(c.native, c.a, c.b, c.flag);
-        if (c.writes) EXPECT_EQ(*c.writes, c.written);
+        if (c.writes) {
+            EXPECT_EQ(*c.writes, c.written);
+        }
     }
     eng::Director::reset();
     g_is_offer_wall_Fyber_init_success = false;
