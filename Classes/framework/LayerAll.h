@@ -10,6 +10,7 @@
 #include "engine/input/Events.h"
 #include "engine/net/Downloader.h"
 #include "engine/scene/Scene.h"
+#include "engine/scene/Sprite.h"
 
 class CustomButonManager;
 

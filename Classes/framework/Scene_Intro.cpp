@@ -21,7 +21,15 @@ eng::Scene* Scene_Intro::createScene() {
     return scene;
 }
 
-Scene_Intro* Scene_Intro::create() { return eng::createAutoreleased<Scene_Intro>(); }
+Scene_Intro* Scene_Intro::create() {
+    Scene_Intro* layer = new (std::nothrow) Scene_Intro();
+    if (layer && layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
 
 void Scene_Intro::getDefaultVariable() { loadedSteps = 0; }
 

@@ -52,8 +52,9 @@ public:
     eng::Sprite* getNormalSprite() const { return normalSprite; }
     int getTrackedTouchId() const { return trackedTouchId; }
 
+    CustomButton() = default;  // use create()
+
 private:
-    CustomButton() = default;
     bool onTouchBegan(eng::Touch* touch);
     void onTouchMoved(eng::Touch* touch);
     void onTouchEnded(eng::Touch* touch);

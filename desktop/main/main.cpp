@@ -24,7 +24,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         desktop::GameHost host(options);
-        if (!options.headless) installDesktopServices();
+        if (!options.headless) desktop::installDesktopServices();
         code = options.headless ? desktop::runHeadless(host, options) : desktop::runWindowed(host, options);
         // Scenes go first (their downloaders with them), then the worker thread is joined.
         eng::Director::reset();
