@@ -24,6 +24,13 @@ void* operator new(std::size_t size) {
     throw std::bad_alloc();
 }
 void* operator new[](std::size_t size) { return operator new(size); }
+void* operator new(std::size_t size, const std::nothrow_t&) noexcept {
+    if (g_counting.load(std::memory_order_relaxed)) g_allocations.fetch_add(1, std::memory_order_relaxed);
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](std::size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { g_free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { g_free(p); }
 void operator delete(void* p) noexcept { g_free(p); }
 void operator delete[](void* p) noexcept { g_free(p); }
 void operator delete(void* p, std::size_t) noexcept { g_free(p); }
