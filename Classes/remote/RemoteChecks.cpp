@@ -12,7 +12,6 @@
 #include "bridge/AdDispatch.h"
 #include "engine/assets/Files.h"
 #include "engine/net/Downloader.h"
-#include "engine/scene/Sprite.h"  // LayerAll.h names eng::Sprite without including it
 #include "framework/LayerAll.h"
 #include "remote/RemoteEndpoints.h"
 #include "remote/RemoteFlags.h"

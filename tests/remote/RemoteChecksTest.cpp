@@ -14,7 +14,6 @@
 
 #include "bridge/AdFlags.h"
 #include "engine/net/Downloader.h"
-#include "engine/scene/Sprite.h"
 #include "framework/LayerAll.h"
 #include "remote/RemoteEndpoints.h"
 #include "remote/RemoteFlags.h"
