@@ -81,10 +81,11 @@ void LoopbackHttpServer::acceptLoop() {
         if (::poll(&p, 1, 20) <= 0) continue;
         int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
         if (fd < 0) continue;
+        // Listed before it runs, so waitIdle() after a finished response always joins it.
+        std::lock_guard<std::mutex> lock(mutex_);
         auto c = std::make_unique<Connection>();
         c->fd = fd;
         c->thread = std::thread(&LoopbackHttpServer::serve, this, fd);
-        std::lock_guard<std::mutex> lock(mutex_);
         connections_.push_back(std::move(c));
     }
 }
