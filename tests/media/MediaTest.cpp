@@ -164,6 +164,8 @@ TEST_F(Media, FontRendersOutlinedText) {
 
 // Every sound decodes with SDL_mixer; music lasts 18 to 32 s, an effect less than a second.
 TEST(MediaSounds, EverySoundDecodesWithItsLength) {
+    // Decoding needs an open mixer but no sound card; a driver chosen by the caller is kept.
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 0);
     ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ASSERT_EQ(Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024), 0) << Mix_GetError();
     int rate = 0, channels = 0;
