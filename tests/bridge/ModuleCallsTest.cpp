@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "BridgeFixture.h"
+#include "app/AppDelegate.h"
+#include "bridge/AdEvents.h"
 #include "bridge/Module.h"
 #include "engine/jni/JavaBridge.h"
 
@@ -296,4 +298,17 @@ TEST_F(BridgeTest, ACallFromAThreadTheVmDoesNotKnowAttachesIt) {
     std::thread worker([] { Module::Fyber_Show_OfferWall(); });
     worker.join();
     EXPECT_EQ(calls(), std::vector<std::u16string>{u"FyberAd showOfferWall"});
+}
+
+TEST_F(BridgeTest, NativeInitKeptTheVmAndCreatedTheApplicationObject) {
+    // JvmHost started the VM and then ran the library's own JNI_OnLoad.
+    JavaVM* vm = nullptr;
+    ASSERT_EQ(jvm->env()->GetJavaVM(&vm), JNI_OK);
+    EXPECT_EQ(eng::jni::getJavaVM(), vm);
+    EXPECT_EQ(eng::jni::getEnv(), jvm->env());
+    EXPECT_NE(dynamic_cast<AppDelegate*>(eng::Application::getInstance()), nullptr);
+    EXPECT_TRUE(isOnAdEventGameThread());
+    bool otherThreadIsGameThread = true;
+    std::thread([&] { otherThreadIsGameThread = isOnAdEventGameThread(); }).join();
+    EXPECT_FALSE(otherThreadIsGameThread);
 }
