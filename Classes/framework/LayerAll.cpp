@@ -23,6 +23,8 @@ std::string className(const LayerAll& layer) {
     char* demangled = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
     std::string name = (status == 0 && demangled) ? demangled : mangled;
     std::free(demangled);
+    // Unqualified, as the class is known in the game: "Scene_MainMenu".
+    if (auto colons = name.rfind("::"); colons != std::string::npos) name.erase(0, colons + 2);
     return name;
 }
 

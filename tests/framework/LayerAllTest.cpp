@@ -148,7 +148,7 @@ TEST_F(LayerAllTest, NothingReachesTheSceneDuringItsEnteringTransition) {
     ASSERT_EQ(second->log, std::vector<std::string>{"didFinish"});
     world.key(eng::KeyCode::Back);
     world.tap(kCentre);
-    EXPECT_EQ(second->log, (std::vector<std::string>{"didFinish", "back", "began", "ended"}));
+    EXPECT_EQ(second->log, (std::vector<std::string>{"didFinish", "keyPressed", "back", "began", "ended"}));
     EXPECT_EQ(world.eventBodies("scene"), (std::vector<std::string>{"scene ProbeLayer", "scene ProbeLayer"}));
 }
 
