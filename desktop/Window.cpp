@@ -30,7 +30,7 @@ namespace {
 constexpr const char* kTag = "window";
 constexpr int kDefaultWidth = 540, kDefaultHeight = 960;  // window size, screen pixels
 constexpr double kMaxFrameSeconds = 0.25;                 // longer stalls count as this much
-constexpr double kFallbackFrameSeconds = 1.0 / 60;        // frame pacing without vsync
+constexpr double kFallbackFrameSeconds = 1.0 / 60;        // when the display's rate is unknown
 constexpr float kMaxTiltG = 2.0f;
 constexpr int kBackgroundWaitMs = 250;
 
@@ -96,7 +96,9 @@ public:
             if (options_.quitAfter > 0 &&
                 eng::Director::getInstance()->getTotalTime() >= options_.quitAfter)
                 running_ = false;
-            if (!vsync_) pace(now, frequency);
+            // With working vsync the present already waited; otherwise (software renderer,
+            // vsync switched off by the driver) sleep out the rest of a display refresh.
+            pace(now, frequency);
         }
         return 0;
     }
@@ -216,11 +218,19 @@ private:
         host_.resize(eng::Size(float(w), float(h)));
     }
 
-    // Without vsync, sleeps out the rest of a 60 Hz frame that began at frameStart.
+    // Sleeps out what is left of one display refresh since frameStart.
     void pace(Uint64 frameStart, double frequency) {
         double spent = double(SDL_GetPerformanceCounter() - frameStart) / frequency;
-        double left = kFallbackFrameSeconds - spent;
-        if (left > 0.001) SDL_Delay(Uint32(left * 1000));
+        double left = refreshSeconds() - spent;
+        if (left > 0.002) SDL_Delay(Uint32((left - 0.001) * 1000));
+    }
+
+    double refreshSeconds() const {
+        SDL_DisplayMode mode;
+        int display = SDL_GetWindowDisplayIndex(window_);
+        if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+            return 1.0 / mode.refresh_rate;
+        return kFallbackFrameSeconds;
     }
 
     // ---- events -----------------------------------------------------------------------------
