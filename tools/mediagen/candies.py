@@ -4,7 +4,7 @@ import math
 
 from PIL import Image
 
-from .draw import INK, SS, Canvas, darker, lighter, rgba
+from .draw import INK, SS, Canvas, darker, lighter
 
 WHITE = (255, 252, 250, 255)
 
@@ -313,4 +313,3 @@ def all_sweets():
     return out
 
 
-__all__ = ["all_sweets", "ball_candies", "bonus_candies", "candy_icon", "rgba"]

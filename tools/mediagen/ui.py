@@ -3,8 +3,8 @@ import math
 
 from PIL import Image
 
-from .candies import WHITE, _star
-from .draw import INK, Canvas, darker, lighter, mix, rgba
+from .candies import WHITE
+from .draw import INK, Canvas, darker, lighter
 
 PLAY_SIZE = 220
 ROUND_SIZE = 120
@@ -223,4 +223,3 @@ def all_ui():
     return out
 
 
-__all__ = ["all_ui", "mix", "rgba", "_star"]

@@ -9,10 +9,10 @@ so the same surface lies on their image row CAP_H - 22.
 import math
 import random
 
-from PIL import Image, ImageDraw, ImageFilter
+from PIL import Image, ImageDraw
 
 from .candies import WHITE, _star
-from .draw import INK, SS, Canvas, lighter, mix, rgba
+from .draw import INK, SS, Canvas, mix
 
 FLOOR_W = 2048   # wider than any visible canvas width, so every segment shows floor
 FLOOR_H = 26
@@ -290,4 +290,3 @@ def intro(font_path):
     return {"Background/intro.png": img}
 
 
-__all__ = ["floor_pieces", "walls", "background", "intro", "FLOOR_W", "FLOOR_H", "lighter", "rgba"]
