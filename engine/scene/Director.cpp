@@ -187,9 +187,11 @@ void Director::stepFrame(float dt) {
     draining_.clear();
 
     if (nextScene_) applyNextScene();
+    // Game time advances before the timers run, so whatever they do is stamped with the time they
+    // fire at (a 0.5 s timer logs t=0.500).
+    totalTime_ += double(dt);
     scheduler_->update(dt);
     AutoreleasePool::drain();
-    totalTime_ += double(dt);
     ++frames_;
     if (drawHook_ && runningScene_) drawHook_(runningScene_);
 }
