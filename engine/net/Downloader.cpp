@@ -3,13 +3,13 @@
 //
 // Threads and lifetimes:
 // - Downloader, its handlers and DownloaderState::owner: game thread only.
-// - DownloaderState::alive: written by ~Downloader (game thread), read by the worker to abort early and by
-//   the delivery closure (game thread) to decide whether a handler may still run. Because the
-//   closure checks it on the game thread at delivery time, a downloader destroyed after its
-//   transfer finished but before the frame that delivers it gets no call.
-// - Job: created on the game thread, owned by the worker from submit() until it is finished, then
-//   its result travels in a closure that owns a shared_ptr to the DownloaderState (kept alive while the handler
-//   runs, even when the handler destroys the Downloader).
+// - DownloaderState::alive: written by ~Downloader (game thread), read by the worker to abort
+//   early and by the delivery closure (game thread) to decide whether a handler may still run.
+//   Because the closure checks it on the game thread at delivery time, a downloader destroyed
+//   after its transfer finished but before the frame that delivers it gets no call.
+// - Job: created on the game thread, owned by the worker from submit() until it is finished;
+//   then its result travels in a closure that owns a shared_ptr to the DownloaderState (kept
+//   alive while the handler runs, even when the handler destroys the Downloader).
 #include "engine/net/Downloader.h"
 
 #include <curl/curl.h>
@@ -471,8 +471,9 @@ private:
             int left = 0;
             while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
                 if (msg->msg != CURLMSG_DONE) continue;
+                CURL* done = msg->easy_handle;
                 auto it = std::find_if(running.begin(), running.end(),
-                                       [&](const std::unique_ptr<Job>& j) { return j->easy == msg->easy_handle; });
+                                       [done](const std::unique_ptr<Job>& j) { return j->easy == done; });
                 if (it == running.end()) continue;
                 complete(**it, msg->data.result);  // msg is invalid after this (handle removed)
                 running.erase(it);
