@@ -11,6 +11,21 @@
 Candy* Candy::create() { return eng::createAutoreleased<Candy>(); }
 
 void Candy::getDefaultVariable() {
+    if (!created_) {
+        created_ = true;
+        drawPicture();
+    } else {
+        pictureDue_ = true;
+    }
+}
+
+void Candy::refreshPicture() {
+    if (!pictureDue_) return;
+    pictureDue_ = false;
+    drawPicture();
+}
+
+void Candy::drawPicture() {
     pictureNumber_ = eng::Random::rangeInclusive(1, kPictureCount);
     char name[32];
     std::snprintf(name, sizeof name, "bonus (%d).png", pictureNumber_);

@@ -1,8 +1,10 @@
 #pragma once
 // A bonus candy lying on a platform segment; collected by a ball standing on that segment, it adds
-// one candy to the player's purse "Gun". Its picture is drawn anew each time it is created or
-// returned to the pool. Anchor (0.5, 0.5): the position is its centre. Pooled in Object_Pool<Candy>.
-// Game thread only.
+// one candy to the player's purse "Gun". It shows a newly drawn picture at every use: drawn when
+// it is created, and after each return to the pool drawn again when the scene next places it.
+// (Drawing at the moment of the return would put the draw of a collected candy, which is noticed
+// at a frame boundary, between the row draws at a point that depends on the frame rate.)
+// Anchor (0.5, 0.5): the position is its centre. Pooled in Object_Pool<Candy>. Game thread only.
 #include "game/Object_Game.h"
 
 class Candy : public Object_Game {
@@ -16,10 +18,16 @@ public:
     void pushToPool() override;
 
     void setup(eng::Vec2 position) { setPosition(position); }
+    // Draws the picture of this use if the last return asked for one (before the scene reads the
+    // candy's size to place it).
+    void refreshPicture();
 
     // Number of the picture shown (1..27), for inspection.
     int getPictureNumber() const { return pictureNumber_; }
 
 private:
+    void drawPicture();
     int pictureNumber_ = 0;
+    bool pictureDue_ = false;
+    bool created_ = false;
 };

@@ -226,6 +226,7 @@ void Scene_MainGame::addALine(eng::Vec2 position, int width, int row) {
     Candy* candy = Object_Pool<Candy>::getInstance()->addAChildFromPool(this, 1);
     if (!candy) return;
     candies.pushBack(candy);
+    candy->refreshPicture();
     candy->setup(eng::Vec2(position.x + static_cast<float>(width / 2),
                            position.y + Ball::kStandHeight + candy->getContentSize().height / 2));
     segment->candy = candy;
@@ -267,5 +268,12 @@ void Scene_MainGame::scrollStep() {
         scrollTicks = 0;
         score += 1;
         setStringLabelTTF_Stroke(scoreLabel, score);
+    }
+    // A standing ball reaches the top edge at the step that lifts it there. Ending the run here
+    // rather than at the ball's next frame keeps the steps of the rest of that frame from adding
+    // points, so the final score does not depend on the frame rate. (The ball's frame update still
+    // tests the edge too, for a ball that lands above it.)
+    if (ball && ball->line && ball->getPositionY() > visibleSize().height - ball->getContentSize().height / 2) {
+        gameOver_Top();
     }
 }

@@ -139,7 +139,9 @@ TEST(Ball, RollsOffOnlyPastFifteenPointsAndNeverLandsOnThatRowAgain) {
     }
     // It does land on a later row.
     for (int i = 0; i < 600 && !ball->line && ball->getParent(); ++i) run.frame();
-    if (ball->line) EXPECT_NE(ball->line->row, row);
+    if (ball->line) {
+        EXPECT_NE(ball->line->row, row);
+    }
 }
 
 TEST(Ball, IsClampedAtTheWallsAndSpinsByTheSignOfTheTilt) {

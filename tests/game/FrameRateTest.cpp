@@ -99,8 +99,14 @@ Record play(unsigned long long seed, float fps, const std::vector<TiltAt>& scrip
 }
 
 void expectSameRun(const Record& ref, const Record& other, float fps) {
-    SCOPED_TRACE(testing::Message() << fps << " fps against 60");
-    ASSERT_EQ(other.landings.size(), ref.landings.size());
+    SCOPED_TRACE(testing::Message() << fps << " fps against 60: ended at " << other.endTime << " against "
+                                    << ref.endTime << ", score " << other.finalScore << " against " << ref.finalScore);
+    auto describe = [](const Record& r) {
+        testing::Message m;
+        for (const Landing& l : r.landings) m << " (" << l.time << "s row " << l.row << " x " << l.segmentX << ")";
+        return m;
+    };
+    ASSERT_EQ(other.landings.size(), ref.landings.size()) << "landings:" << describe(other) << "\nagainst:" << describe(ref);
     // A landing (and a roll-off before it) is noticed at a frame boundary: up to one frame of the
     // slower rate each.
     const double slack = 2.0 / std::min(fps, 60.0f) + 1e-6;
@@ -115,27 +121,37 @@ void expectSameRun(const Record& ref, const Record& other, float fps) {
         // Samples at whole numbers of scroll steps (every third one) may fall either side of a
         // step; the others must agree exactly.
         if (sample % 3 == 0) continue;
+        // After a death the field rises slowly from the moment the death was noticed.
+        const double t = sample / double(kSamplesPerSecond);
+        if ((ref.endTime >= 0 && t > ref.endTime) || (other.endTime >= 0 && t > other.endTime)) continue;
         EXPECT_EQ(it->second, rows) << "rows at t = " << sample / double(kSamplesPerSecond);
         EXPECT_EQ(other.scores.at(sample), ref.scores.at(sample)) << "score at t = " << sample / double(kSamplesPerSecond);
     }
     EXPECT_EQ(other.finalScore, ref.finalScore);
     EXPECT_EQ(other.diedAtTop, ref.diedAtTop);
-    if (ref.endTime >= 0) EXPECT_NEAR(other.endTime, ref.endTime, slack);
+    if (ref.endTime >= 0) {
+        EXPECT_NEAR(other.endTime, ref.endTime, slack);
+    }
 }
 
 void checkRun(unsigned long long seed, const std::vector<TiltAt>& script) {
     const Record ref = play(seed, 60, script);
     ASSERT_GE(ref.landings.size(), 1u);
-    // The script must keep the ball well clear of every landing range's end while it falls, or a
-    // frame's difference in time could decide a landing either way.
-    ASSERT_GE(ref.clearance, 12.0f) << "the script takes the ball too near a segment end";
+    // The script must keep the ball clear of every landing range's end while it falls: at 30 fps
+    // a roll-off and a landing are each noticed up to a frame later, and the ball moves on
+    // meanwhile, so closer than that a frame's difference could decide a landing either way.
+    double fastest = 0;
+    for (const TiltAt& t : script) fastest = std::max(fastest, std::fabs(t.tilt) * 1000);
+    ASSERT_GE(ref.clearance, 2 * fastest / 30 + 5) << "the script takes the ball too near a segment end";
     for (float fps : {30.0f, 144.0f}) expectSameRun(ref, play(seed, fps, script), fps);
 }
 
 TEST(FrameRate, WithoutTiltTheRunIsTheSameAt30And60And144) { checkRun(4, {}); }
 
 TEST(FrameRate, WithATiltScriptTheRunIsTheSameAt30And60And144) {
-    checkRun(4, {{1.0, 0.25}, {3.0, -0.3}, {6.0, 0.3}, {9.0, 0.0}, {10.0, -0.25}, {13.0, 0.3}, {16.0, -0.3}});
+    // Left and right at 500 points per second with pauses; twelve landings, then the top edge.
+    checkRun(7, {{1.0, -0.5}, {2.0, 0.5}, {3.0, 0.0}, {4.0, -0.5}, {5.0, 0.5}, {6.0, 0.0}, {7.0, -0.5},
+                 {8.0, 0.5}, {9.0, 0.0}, {10.0, -0.5}, {11.0, 0.5}});
 }
 
 }  // namespace

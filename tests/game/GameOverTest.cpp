@@ -133,7 +133,9 @@ TEST(GameOver, BestScoreIsWrittenOnlyWhenBeaten) {
         run.frame();
         ASSERT_TRUE(run.layer()->isGameOver);
         EXPECT_EQ(hasEvent(run.world(), "set", "Hi_Score_1"), c.written);
-        if (c.written) EXPECT_EQ(eng::Settings::getInt("Hi_Score_1"), c.score);
+        if (c.written) {
+            EXPECT_EQ(eng::Settings::getInt("Hi_Score_1"), c.score);
+        }
         EXPECT_EQ(run.layer()->scoreValueLabel->getString(), std::to_string(c.score));
         EXPECT_EQ(run.layer()->bestValueLabel->getString(), c.best);
     }
