@@ -38,7 +38,8 @@ public:
     virtual void drawOverlay(Node* root, const View& view) = 0;
     // Shows the drawn frame (windowed: SDL_RenderPresent; software: nothing).
     virtual void present() = 0;
-    // Writes the last drawn frame as PNG. Returns false on failure.
+    // Writes the last drawn frame as PNG. Returns false on failure (also, for a window, once the
+    // frame has been presented: its back buffer is then undefined).
     virtual bool saveScreenshot(const std::string& path) = 0;
     // Resizes a software target (windowed renderers follow their window).
     virtual void resize(int widthPixels, int heightPixels) = 0;
