@@ -75,11 +75,15 @@ Director::~Director() {
     TextureCache::getInstance()->removeAllTextures();
     AutoreleasePool::drain();
     dispatcher_->removeAllEventListeners();
-    scheduler_->unscheduleAllForTarget(actionManager_);
-    actionManager_->release();
+    // Nodes that die from here on (targets of remaining actions, say) find no action runner, and
+    // then no scheduler, to leave.
+    ActionManager* actions = actionManager_;
     actionManager_ = nullptr;
-    scheduler_->release();
+    scheduler_->unscheduleAllForTarget(actions);
+    actions->release();
+    Scheduler* scheduler = scheduler_;
     scheduler_ = nullptr;
+    scheduler->release();
     dispatcher_.reset();
 }
 

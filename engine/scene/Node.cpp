@@ -40,12 +40,27 @@ struct ChildSnapshot {
 
 Node* Node::create() { return createAutoreleased<Node>(); }
 
-Node::Node() {
-    Director* director = Director::getInstance();
-    scheduler_ = director->getScheduler();
-    actionManager_ = director->getActionManager();
-    if (scheduler_) scheduler_->retain();
-    if (actionManager_) actionManager_->retain();
+Node::Node() = default;
+
+namespace {
+// The runners in use right now, without creating a director (nodes die during teardown too).
+Scheduler* defaultScheduler() {
+    Director* director = Director::getInstanceIfExists();
+    return director ? director->getScheduler() : nullptr;
+}
+ActionManager* defaultActionManager() {
+    Director* director = Director::getInstanceIfExists();
+    return director ? director->getActionManager() : nullptr;
+}
+}  // namespace
+
+// Null only while the director itself is being torn down.
+Scheduler* Node::getScheduler() const {
+    return scheduler_ ? scheduler_ : Director::getInstance()->getScheduler();
+}
+
+ActionManager* Node::getActionManager() const {
+    return actionManager_ ? actionManager_ : Director::getInstance()->getActionManager();
 }
 
 Node::~Node() {
@@ -56,16 +71,12 @@ Node::~Node() {
         child->parent_ = nullptr;
         child->release();
     }
-    if (scheduler_) {
-        scheduler_->unscheduleAllForTarget(this);
-        scheduler_->release();
-        scheduler_ = nullptr;
-    }
-    if (actionManager_) {
-        actionManager_->removeAllActionsFromTarget(this);
-        actionManager_->release();
-        actionManager_ = nullptr;
-    }
+    if (Scheduler* s = scheduler_ ? scheduler_ : defaultScheduler()) s->unscheduleAllForTarget(this);
+    if (ActionManager* a = actionManager_ ? actionManager_ : defaultActionManager()) a->removeAllActionsFromTarget(this);
+    if (scheduler_) scheduler_->release();
+    if (actionManager_) actionManager_->release();
+    scheduler_ = nullptr;
+    actionManager_ = nullptr;
     if (Director* director = Director::getInstanceIfExists()) {
         if (EventDispatcher* dispatcher = director->getEventDispatcher()) dispatcher->removeEventListenersForTarget(this);
     }
@@ -307,11 +318,11 @@ void Node::cleanup() {
 void Node::scheduleUpdate() { scheduleUpdateWithPriority(0); }
 
 void Node::scheduleUpdateWithPriority(int priority) {
-    if (scheduler_) scheduler_->scheduleUpdate(this, priority, false, [this](float dt) { update(dt); });
+    if (Scheduler* s = getScheduler()) s->scheduleUpdate(this, priority, false, [this](float dt) { update(dt); });
 }
 
 void Node::unscheduleUpdate() {
-    if (scheduler_) scheduler_->unscheduleUpdate(this);
+    if (Scheduler* s = getScheduler()) s->unscheduleUpdate(this);
 }
 
 void Node::schedule(const std::function<void(float)>& callback, float interval, const std::string& key) {
@@ -320,7 +331,7 @@ void Node::schedule(const std::function<void(float)>& callback, float interval, 
 
 void Node::schedule(const std::function<void(float)>& callback, float interval, unsigned repeat, float delay,
                     const std::string& key) {
-    if (scheduler_) scheduler_->schedule(callback, this, interval, repeat, delay, false, key);
+    if (Scheduler* s = getScheduler()) s->schedule(callback, this, interval, repeat, delay, false, key);
 }
 
 void Node::scheduleOnce(const std::function<void(float)>& callback, float delay, const std::string& key) {
@@ -328,22 +339,23 @@ void Node::scheduleOnce(const std::function<void(float)>& callback, float delay,
 }
 
 void Node::unschedule(const std::string& key) {
-    if (scheduler_) scheduler_->unschedule(key, this);
+    if (Scheduler* s = getScheduler()) s->unschedule(key, this);
 }
 
-bool Node::isScheduled(const std::string& key) const { return scheduler_ && scheduler_->isScheduled(key, const_cast<Node*>(this)); }
+bool Node::isScheduled(const std::string& key) const {
+    Scheduler* s = getScheduler();
+    return s && s->isScheduled(key, const_cast<Node*>(this));
+}
 
 void Node::unscheduleAllCallbacks() {
-    if (scheduler_) scheduler_->unscheduleAllForTarget(this);
+    if (Scheduler* s = getScheduler()) s->unscheduleAllForTarget(this);
 }
 
 void Node::setScheduler(Scheduler* scheduler) {
     if (scheduler == scheduler_) return;
     if (scheduler) scheduler->retain();
-    if (scheduler_) {
-        scheduler_->unscheduleAllForTarget(this);
-        scheduler_->release();
-    }
+    if (Scheduler* previous = scheduler_ ? scheduler_ : defaultScheduler()) previous->unscheduleAllForTarget(this);
+    if (scheduler_) scheduler_->release();
     scheduler_ = scheduler;
 }
 
@@ -354,43 +366,47 @@ Action* Node::runAction(Action* action) {
         ENG_LOGW("node", "runAction: null action ignored");
         return nullptr;
     }
-    if (!actionManager_) return nullptr;
-    actionManager_->addAction(action, this, false);
+    if (ActionManager* a = getActionManager()) a->addAction(action, this, false);
     return action;
 }
 
 void Node::stopAllActions() {
-    if (actionManager_) actionManager_->removeAllActionsFromTarget(this);
+    if (ActionManager* a = getActionManager()) a->removeAllActionsFromTarget(this);
 }
 
 void Node::stopAction(Action* action) {
-    if (actionManager_ && action) actionManager_->removeAction(action);
+    ActionManager* a = getActionManager();
+    if (a && action) a->removeAction(action);
 }
 
 void Node::stopActionByTag(int tag) {
-    if (actionManager_) actionManager_->removeActionByTag(tag, this);
+    if (ActionManager* a = getActionManager()) a->removeActionByTag(tag, this);
 }
 
 void Node::stopAllActionsByTag(int tag) {
-    if (actionManager_) actionManager_->removeAllActionsByTag(tag, this);
+    if (ActionManager* a = getActionManager()) a->removeAllActionsByTag(tag, this);
 }
 
 Action* Node::getActionByTag(int tag) const {
-    return actionManager_ ? actionManager_->getActionByTag(tag, const_cast<Node*>(this)) : nullptr;
+    ActionManager* a = getActionManager();
+    return a ? a->getActionByTag(tag, const_cast<Node*>(this)) : nullptr;
 }
 
 std::size_t Node::getNumberOfRunningActions() const {
-    return actionManager_ ? actionManager_->getNumberOfRunningActionsInTarget(const_cast<Node*>(this)) : 0;
+    ActionManager* a = getActionManager();
+    return a ? a->getNumberOfRunningActionsInTarget(const_cast<Node*>(this)) : 0;
 }
 
 void Node::setActionManager(ActionManager* manager) {
     if (manager == actionManager_) return;
     if (manager) manager->retain();
-    if (actionManager_) {
-        actionManager_->removeAllActionsFromTarget(this);
-        actionManager_->release();
+    retain();  // stopping the old actions releases this node's references from them
+    if (ActionManager* previous = actionManager_ ? actionManager_ : defaultActionManager()) {
+        previous->removeAllActionsFromTarget(this);
     }
+    if (actionManager_) actionManager_->release();
     actionManager_ = manager;
+    release();
 }
 
 }  // namespace eng

@@ -129,9 +129,11 @@ public:
     void unschedule(const std::string& key);
     bool isScheduled(const std::string& key) const;
     void unscheduleAllCallbacks();         // timers and update
-    // Retained. Timers and update of this node on the previous scheduler are unscheduled.
+    // Retained (null: back to the director's). Timers and update of this node on the previous
+    // scheduler are unscheduled.
     void setScheduler(Scheduler* scheduler);
-    Scheduler* getScheduler() const { return scheduler_; }
+    // The node's own scheduler if one was set, else the current director's.
+    Scheduler* getScheduler() const;
 
     // --- actions (on the node's action runner; default: the director's) ---
     Action* runAction(Action* action);
@@ -141,10 +143,11 @@ public:
     void stopAllActionsByTag(int tag);
     Action* getActionByTag(int tag) const;
     std::size_t getNumberOfRunningActions() const;
-    // Retained; moves nothing already running: actions of this node on the previous runner are
-    // stopped.
+    // Retained (null: back to the director's); moves nothing already running: actions of this
+    // node on the previous runner are stopped.
     void setActionManager(ActionManager* manager);
-    ActionManager* getActionManager() const { return actionManager_; }
+    // The node's own action runner if one was set, else the current director's.
+    ActionManager* getActionManager() const;
 
     // Order of addition, used to keep equal z-orders stable.
     unsigned getOrderOfArrival() const { return orderOfArrival_; }
@@ -169,8 +172,10 @@ protected:
     bool cascadeColor_ = false;
     bool entered_ = false;
     bool transitionDone_ = false;  // between onEnterTransitionDidFinish and onExit
-    Scheduler* scheduler_ = nullptr;          // retained
-    ActionManager* actionManager_ = nullptr;  // retained
+    // Retained when set; null means "the director's", looked up at each use, so a node that
+    // outlives Director::reset() uses the new director's clock and runner.
+    Scheduler* scheduler_ = nullptr;
+    ActionManager* actionManager_ = nullptr;
     void detachChild(Node* child, std::size_t index, bool cleanup);
 };
 

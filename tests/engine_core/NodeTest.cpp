@@ -365,3 +365,17 @@ TEST_F(NodeTest, NodeTimersScheduleOnceAndReschedule) {
     EXPECT_TRUE(unlocked);
     EXPECT_FALSE(scene->isScheduled("changeBoolCanTouch"));
 }
+
+TEST_F(NodeTest, NodeOutlivingAResetUsesTheNewDirector) {
+    Node* survivor = Node::create();
+    survivor->retain();
+    frames(1, 0.1f);
+    eng::Director::reset();
+    int ticks = 0;
+    survivor->schedule([&](float) { ++ticks; }, 0.0f, "tick");
+    survivor->runAction(RotateBy::create(1.0f, 90));
+    frames(10, 0.1f);
+    EXPECT_EQ(ticks, 10);
+    EXPECT_FLOAT_EQ(survivor->getRotation(), 90.0f);
+    survivor->release();
+}
