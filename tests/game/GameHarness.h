@@ -13,6 +13,8 @@
 #include "game/Line.h"
 #include "game/Object_Pool.h"
 #include "game/Scene_MainGame.h"
+#include "remote/RemoteEndpoints.h"
+#include "sound/SE_Manager.h"
 #include "support/GameWorld.h"
 
 class GameHarness {
@@ -20,6 +22,12 @@ public:
     explicit GameHarness(unsigned long long seed = 1, eng::Size frame = eng::Size(640, 1136),
                          eng::ResolutionPolicy policy = eng::ResolutionPolicy::FixedHeight)
         : world_(std::make_unique<GameWorld>(frame, policy, seed)) {
+        // Plays left over from an earlier case (the audio player lives for the whole process)
+        // would keep this run's music from starting.
+        SE_Manager::stopAllSound();
+        // Every scene entry starts the remote checks; keep them on this machine (nothing listens
+        // on the discard port, so they fail at once and count as done).
+        setRemoteEndpoints("http://127.0.0.1:9/Game_Ad_Configure.xml", "http://127.0.0.1:9/Game_Ad.xml");
         world_->loadSheets();
         world_->director()->runWithScene(Scene_MainGame::createScene());
         world_->frame(dt_);

@@ -33,13 +33,20 @@ bool panelHidden(Scene_MainGame* layer) {
     return true;
 }
 
+// Moves the ball as no fall does: the segments' records of where the ball was at its previous
+// frame no longer apply (the landing test would take the jump for a fall through them).
+void moveBall(GameHarness& run, float x, float y) {
+    run.ball()->setPosition(x, y);
+    for (Line* l : run.layer()->lines) l->sweepStamp = 0;
+}
+
 // Started, then the falling ball is moved to half a point above leaving the bottom edge.
 void dieAtTheBottom(GameHarness& run) {
     run.tapToStart();
     run.frame();
     Ball* ball = run.ball();
     ASSERT_TRUE(ball->isFalling);
-    ball->setPosition(run.W() / 2, -run.ballH() / 2 + 0.5f);
+    moveBall(run, run.W() / 2, -run.ballH() / 2 + 0.5f);
     run.frame();
     ASSERT_TRUE(run.layer()->isGameOver);
 }
@@ -129,7 +136,7 @@ TEST(GameOver, BestScoreIsWrittenOnlyWhenBeaten) {
         run.tapToStart();
         run.frame();
         run.layer()->score = c.score;
-        run.ball()->setPositionY(-run.ballH() / 2 + 0.5f);
+        moveBall(run, run.ball()->getPositionX(), -run.ballH() / 2 + 0.5f);
         run.frame();
         ASSERT_TRUE(run.layer()->isGameOver);
         EXPECT_EQ(hasEvent(run.world(), "set", "Hi_Score_1"), c.written);
@@ -155,7 +162,7 @@ TEST(GameOver, PanelButtonsAreDeadWhileHidden) {
     EXPECT_FALSE(hasEvent(run.world(), "sound", "Sound/button.mp3"));
     EXPECT_FALSE(hasEvent(run.world(), "java", "showAwardedVideo"));
     EXPECT_FALSE(hasEvent(run.world(), "java", "showInterstitial"));
-    EXPECT_FALSE(hasEvent(run.world(), "java", "FB_Share"));
+    EXPECT_FALSE(hasEvent(run.world(), "java", "shareFacebook"));
     for (int b : buttons) EXPECT_FLOAT_EQ(layer->gameOverNodes[b]->getScale(), 1.0f);
 }
 
@@ -177,10 +184,10 @@ TEST(GameOver, AdButtonsAskForTheirAdsAndShareSendsTheScore) {
     auto find = [&](const std::string& what) {
         return std::find_if(java.begin(), java.end(), [&](const std::string& e) { return e.find(what) != std::string::npos; });
     };
-    EXPECT_NE(find("NativeX"), java.end());
-    EXPECT_NE(find("showAwardedVideo"), java.end());
-    EXPECT_NE(find("showInterstitial"), java.end());
-    auto share = find("FB_Share");
+    EXPECT_NE(find("module/NativeX showAwardedVideo"), java.end());
+    EXPECT_NE(find("module/FyberAd showAwardedVideo"), java.end());
+    EXPECT_NE(find("module/FyberAd showInterstitial"), java.end());
+    auto share = find("module/Module shareFacebook_Link");
     ASSERT_NE(share, java.end());
     EXPECT_NE(share->find("\"Tavrilo Candy\" \"I have just scored 12 points in Tavrilo Candy. Download and play "
                           "with me!\""),
@@ -213,10 +220,19 @@ TEST(GameOver, RetryReturnsEveryObjectAndTheNextRunReusesThemInOrder) {
     EXPECT_TRUE(old->candies.empty());
     EXPECT_EQ(next->ball, ball);
 
-    ASSERT_LE(next->lines.size(), expectedLines.size());
-    for (std::size_t i = 0; i < next->lines.size(); ++i) EXPECT_EQ(next->lines[i], expectedLines[i]) << i;
-    ASSERT_LE(next->candies.size(), expectedCandies.size());
-    for (std::size_t i = 0; i < next->candies.size(); ++i) EXPECT_EQ(next->candies[i], expectedCandies[i]) << i;
+    // Objects beyond those are fresh ones, made once the free list ran dry.
+    auto expectTakenInOrder = [](const auto& taken, const auto& expected, const char* what) {
+        for (std::size_t i = 0; i < taken.size(); ++i) {
+            if (i < expected.size()) {
+                EXPECT_EQ(taken[i], expected[i]) << what << " " << i;
+            } else {
+                EXPECT_EQ(std::count(expected.begin(), expected.end(), taken[i]), 0) << what << " " << i;
+            }
+        }
+    };
+    expectTakenInOrder(next->lines, expectedLines, "segment");
+    expectTakenInOrder(next->candies, expectedCandies, "candy");
+    EXPECT_GE(next->lines.size(), std::min<std::size_t>(expectedLines.size(), 12));
 
     EXPECT_TRUE(hasEvent(run.world(), "sound", "Sound/button.mp3"));
     run.seconds(0.6);

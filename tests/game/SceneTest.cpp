@@ -69,21 +69,27 @@ TEST(GameScene, RowsSpanWallToWallWithHundredPointGaps) {
         int leftGaps = 0, rightGaps = 0;
         std::map<int, int> bySegmentCount;
         std::set<std::pair<bool, bool>> shapes;  // (left wall gap, right wall gap)
+        const bool failedBefore = ::testing::Test::HasFailure();
         for (int row = 0; row < layer->rowIndex; ++row) {
             int l0 = leftGaps, r0 = rightGaps, count = 0;
             expectRowSpansWallToWall(run.rowSegments(row), W, whole, leftGaps, rightGaps, count);
             bySegmentCount[count] += 1;
             shapes.insert({leftGaps > l0, rightGaps > r0});
-            if (::testing::Test::HasFailure()) {
+            if (!failedBefore && ::testing::Test::HasFailure()) {
                 ADD_FAILURE() << "row " << row;
-                return;
+                break;
             }
         }
-        // Every row shape appears: one, two and three segments; gaps at the left wall, at the
-        // right wall, at both and at neither.
+        // Every row shape appears: one, two and (where the width leaves room for two gaps and
+        // three 100-point segments) three segments; gaps at the left wall, at the right wall, at
+        // both and at neither.
         EXPECT_GT(bySegmentCount[1], 0);
         EXPECT_GT(bySegmentCount[2], 0);
-        EXPECT_GT(bySegmentCount[3], 0);
+        if (static_cast<int>(W) - 234 - 200 > 99) {
+            EXPECT_GT(bySegmentCount[3], 0);
+        } else {
+            EXPECT_EQ(bySegmentCount[3], 0);
+        }
         EXPECT_EQ(shapes.size(), 4u);
         layer->releaseGame();
     }
