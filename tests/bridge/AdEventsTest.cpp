@@ -173,10 +173,10 @@ TEST_F(BridgeTest, ARewardDuringASceneChangeIsDroppedAndTheNextSceneNeverSeesIt)
     jvm->fire("JNIFyberOnVideoAvailabilityChanged", 0, 0, true);
     jvm->fire("JNIFyberOnRewardedVideoAdRewarded");
     EXPECT_TRUE(g_is_awarded_video_Fyber_init_success);
+    EXPECT_TRUE(first->hooks.empty());  // the leaving layer is gone once the transition ends
     world.seconds(1.0);
     ASSERT_EQ(LayerAll::getRunningLayer(), second);
     EXPECT_TRUE(second->hooks.empty());
-    EXPECT_TRUE(first->hooks.empty());
 }
 
 TEST_F(BridgeTest, AnEventFromAnotherThreadIsDeliveredOnTheGameThreadAtTheNextFrame) {

@@ -15,6 +15,10 @@
 #error "TC_BRIDGE_CLASSES must name the folder of the compiled Java stand-ins"
 #endif
 
+// The VM lives until the process exits and keeps its class and method metadata in malloc'd memory
+// that is never freed; under the sanitizer build that is not a leak of ours.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libjvm.so\nleak:libjava.so\n"; }
+
 namespace {
 
 std::mutex g_outputMutex;
