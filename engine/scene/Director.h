@@ -20,6 +20,8 @@ namespace eng {
 
 class Director {
 public:
+    // Game thread (the first call creates the director; other threads use a pointer obtained
+    // there, or getInstanceIfExists).
     static Director* getInstance();
     // The director if one exists (never creates one): for code that may run during teardown.
     static Director* getInstanceIfExists();
