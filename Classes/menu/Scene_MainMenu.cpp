@@ -1,5 +1,6 @@
 #include "menu/Scene_MainMenu.h"
 
+#include <climits>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -8,6 +9,7 @@
 #include "bridge/AdFlags.h"
 #include "bridge/Sharing.h"
 #include "engine/assets/Texture.h"
+#include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/Settings.h"
@@ -23,6 +25,7 @@ const char* const Scene_MainMenu::PRICES_TEXT = "0;5000;10000;20000;50000";
 
 namespace {
 
+const char* const kTag = "menu";
 const eng::Color3B kOwnedRow(228, 97, 97);
 const eng::Color3B kLockedRow(82, 192, 172);
 const eng::Color3B kPanelOuter(212, 247, 221);
@@ -44,6 +47,34 @@ std::string heroFrame(int i) {
     return name;
 }
 
+// Pictures and rectangles of the build. A picture the media lack (logged by the factory) still
+// gets a node in its place: an empty sprite that draws nothing, placed and sized as the real one
+// would be (a rectangle keeps its box, so its taps still land). The per-row lists thus keep one
+// entry per row, and nothing later in the build reads through a null pointer.
+eng::Sprite* blankSprite(eng::Node* parent, eng::Vec2 position, int zOrder, eng::Vec2 anchor) {
+    eng::Sprite* blank = eng::Sprite::create();
+    parent->addChild(blank, zOrder, 0);
+    blank->setAnchorPoint(anchor);
+    blank->setPosition(position);
+    return blank;
+}
+
+eng::Sprite* picture(eng::Node* parent, const std::string& name, eng::Vec2 position, int zOrder, eng::Vec2 anchor) {
+    if (eng::Sprite* sprite = addASprite(parent, name, position, zOrder, 0, anchor, FIT_NONE)) return sprite;
+    return blankSprite(parent, position, zOrder, anchor);
+}
+
+eng::Sprite* rectangle(eng::Node* parent, eng::Size size, eng::Color3B colour, eng::Vec2 position, int zOrder,
+                       eng::Vec2 anchor) {
+    if (eng::Sprite* rect = addARectFrame(parent, size, colour, position, zOrder, 0, anchor)) return rect;
+    eng::Sprite* blank = blankSprite(parent, position, zOrder, anchor);
+    blank->setContentSize(eng::Size(1, 1));
+    blank->setScaleX(size.width);
+    blank->setScaleY(size.height);
+    blank->setColor(colour);
+    return blank;
+}
+
 eng::Vec2 centreOf(const eng::Node* node) {
     const eng::Rect box = node->getBoundingBox();
     return eng::Vec2(node->getPositionX() + box.size.width / 2, node->getPositionY() + box.size.height / 2);
@@ -55,7 +86,7 @@ struct GunRowSpec {
     float logoShift;
     const char* statusText;
 };
-const GunRowSpec kGunRows[6] = {
+const GunRowSpec kGunRows[Scene_MainMenu::GUN_ROW_COUNT] = {
     {"Texture/logo_nativeX.png", 0.85f, 30, "Offer is loading..."},
     {"Texture/logo_nativeX.png", 0.85f, 30, "Video is loading..."},
     {"Texture/logo_fyber.png", 0.5f, 80, "Offer is loading..."},
@@ -117,28 +148,29 @@ void Scene_MainMenu::buildMainScreen() {
     const eng::Size window = eng::Director::getInstance()->getVisibleSize();
     const float W = window.width, H = window.height;
 
-    addASprite(this, "Background/mainmenu.png", eng::Vec2(W / 2, H / 2), -1, 0, kCentreAnchor, FIT_NONE);
-    addASprite(this, "Background/leftborder.png", eng::Vec2(0, 0), -1, 0, eng::Vec2(0, 0), FIT_NONE);
-    addASprite(this, "Background/rightborder.png", eng::Vec2(W, 0), -1, 0, eng::Vec2(1, 0), FIT_NONE);
+    picture(this, "Background/mainmenu.png", eng::Vec2(W / 2, H / 2), -1, kCentreAnchor);
+    picture(this, "Background/leftborder.png", eng::Vec2(0, 0), -1, eng::Vec2(0, 0));
+    picture(this, "Background/rightborder.png", eng::Vec2(W, 0), -1, eng::Vec2(1, 0));
     titleLabel = addALabelTTF_Stroke(this, FONT_MAIN, "TAVRILO \n CANDY", 100, 5, eng::Vec2(W / 2, 950), 0,
                                      kCentreAnchor, eng::Color3B::BLACK, eng::Color3B::WHITE, 1, 1.0f);
     moreCandyLabel = addALabelTTF_Stroke(this, FONT_MAIN, "MORE CANDY", 60, 3, eng::Vec2(W / 2, 170), 0,
                                          kCentreAnchor, eng::Color3B::BLACK, eng::Color3B::WHITE, 1, 1.0f);
-    playButton = addACustomButton(this, buttonManager, "btn_play.png", "", "", "", eng::Vec2(W / 2, 550), nullptr,
-                                  nullptr, [this] { startRun(); }, 1, true);
+    const eng::Vec2 playAt(W / 2, 550);
+    playButton = addACustomButton(this, buttonManager, "btn_play.png", "", "", "", playAt, nullptr, nullptr,
+                                  [this] { startRun(); }, 1, true);
     if (playButton) playButton->setZoomAnimation(false);
 
     // An invisible copy of the play button turning about the button's centre carries the chosen
-    // candy 37 points above its top edge, so the candy circles the button every 3 seconds.
-    eng::Sprite* carrier = addASprite(this, "btn_play.png", playButton ? playButton->getPosition() : eng::Vec2(W / 2, 550),
-                                      0, 0, kCentreAnchor, FIT_NONE);
-    if (!carrier) return;
+    // candy 37 points above its top edge, so the candy circles the button every 3 seconds while
+    // turning about itself at the same rate. The carrier's opacity does not cascade to the candy.
+    eng::Sprite* carrier = picture(this, "btn_play.png", playButton ? playButton->getPosition() : playAt, 0,
+                                   kCentreAnchor);
     carrier->setOpacity(0);
     carrier->runAction(eng::RepeatForever::create(eng::RotateBy::create(3.0f, 360.0f)));
     const eng::Size carrierSize = carrier->getContentSize();
-    heroSprite = addASprite(carrier, "candy_00.png", eng::Vec2(carrierSize.width / 2, carrierSize.height + 37), 0, 0,
-                            kCentreAnchor, FIT_NONE);
-    if (heroSprite) heroSprite->runAction(eng::RepeatForever::create(eng::RotateBy::create(3.0f, 360.0f)));
+    heroSprite = picture(carrier, heroFrame(0), eng::Vec2(carrierSize.width / 2, carrierSize.height + 37), 0,
+                         kCentreAnchor);
+    heroSprite->runAction(eng::RepeatForever::create(eng::RotateBy::create(3.0f, 360.0f)));
 }
 
 void Scene_MainMenu::buildHeroPanel() {
@@ -149,24 +181,25 @@ void Scene_MainMenu::buildHeroPanel() {
         return node;
     };
 
-    if (eng::Sprite* dimmer = addARectFrame(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, 0, eng::Vec2(0, 0))) {
-        dimmer->setOpacity(150);
-        keep(dimmer);
-    }
-    heroPanel = addARectFrame(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ, 0,
-                              eng::Vec2(0, 0));
+    eng::Sprite* dimmer = rectangle(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, eng::Vec2(0, 0));
+    dimmer->setOpacity(150);
+    keep(dimmer);
+    heroPanel = rectangle(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ,
+                          eng::Vec2(0, 0));
     keep(heroPanel);
     eng::Sprite* inner =
-        addARectFrame(this, eng::Size(600, 775), kPanelInner, heroPanel->getPosition(), kPanelZ, 0, eng::Vec2(0, 0));
+        rectangle(this, eng::Size(600, 775), kPanelInner, heroPanel->getPosition(), kPanelZ, eng::Vec2(0, 0));
     keep(inner);
 
-    const int rowCount = g_is_ad_enable ? 6 : 5;
+    // The free-candy row exists only when ads are on at this moment; switching ads off later
+    // leaves the row in place (its tap then only clicks).
+    const int rowCount = g_is_ad_enable ? HERO_COUNT + 1 : HERO_COUNT;
     for (int i = 0; i < rowCount; ++i) {
         const bool candyRow = i < HERO_COUNT;
         const eng::Color3B colour = !candyRow || eng::Settings::getBool(heroKey(i)) ? kOwnedRow : kLockedRow;
-        eng::Sprite* row = addARectFrame(this, eng::Size(550, 100), colour,
-                                         inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (i + 1)), kPanelZ, 0,
-                                         eng::Vec2(0, 0));
+        eng::Sprite* row = rectangle(this, eng::Size(550, 100), colour,
+                                     inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (i + 1)), kPanelZ,
+                                     eng::Vec2(0, 0));
         keep(row);
         heroRows.pushBack(row);
         if (!candyRow) {
@@ -174,106 +207,98 @@ void Scene_MainMenu::buildHeroPanel() {
                               kCentreAnchor, 1, 1.0f));
             continue;
         }
+        // Picture (owned) or price tag (not owned); showHero picks per row, so these three stay
+        // out of heroPanelNodes.
         const eng::Vec2 p = centreOf(row);
-        const int price = i < static_cast<int>(heroPrices.size()) ? heroPrices[i] : 0;
-        if (eng::Sprite* picture = addASprite(this, heroFrame(i), p, kPanelZ, 0, kCentreAnchor, FIT_NONE)) {
-            heroCandySprites.pushBack(picture);
-            picture->setVisible(false);
-        }
-        if (eng::Label* priceLabel = addALabelTTF(this, FONT_MAIN, parseNumberToString(price), 40, p, kPanelZ,
-                                                  eng::Vec2(1, 0.5f), 1, 1.0f)) {
-            heroPriceLabels.pushBack(priceLabel);
-            priceLabel->setVisible(false);
-        }
-        if (eng::Sprite* icon = addASprite(this, "candy.png", p + eng::Vec2(25, 0), kPanelZ, 0, eng::Vec2(0, 0.5f), FIT_NONE)) {
-            heroPriceIcons.pushBack(icon);
-            icon->setVisible(false);
-        }
+        eng::Sprite* candy = picture(this, heroFrame(i), p, kPanelZ, kCentreAnchor);
+        heroCandySprites.pushBack(candy);
+        candy->setVisible(false);
+        eng::Label* priceLabel = addALabelTTF(this, FONT_MAIN, parseNumberToString(priceOf(i)), 40, p, kPanelZ,
+                                              eng::Vec2(1, 0.5f), 1, 1.0f);
+        heroPriceLabels.pushBack(priceLabel);
+        priceLabel->setVisible(false);
+        eng::Sprite* icon = picture(this, "candy.png", p + eng::Vec2(25, 0), kPanelZ, eng::Vec2(0, 0.5f));
+        heroPriceIcons.pushBack(icon);
+        icon->setVisible(false);
     }
 
-    const eng::Rect outerBox = heroPanel->getBoundingBox();
-    const eng::Rect innerBox = inner->getBoundingBox();
-    eng::Label* title = addALabelTTF(this, FONT_MAIN, "CANDY", 70,
-                                     eng::Vec2(heroPanel->getPositionX() + 20,
-                                               innerBox.getMaxY() + (outerBox.size.height - innerBox.size.height) / 2),
-                                     kPanelZ, eng::Vec2(0, 0.5f), 1, 1.0f);
-    keep(title);
-    title->setColor(kTitleText);
-    eng::Sprite* icon = addASprite(this, "candy.png", eng::Vec2(W - title->getPositionX(), title->getPositionY()), kPanelZ, 0,
-                                   eng::Vec2(1, 0.5f), FIT_NONE);
-    keep(icon);
-    if (icon) icon->setScale(0.8f);
-    const eng::Vec2 iconPos = icon ? icon->getPosition() : title->getPosition();
-    const float iconWidth = icon ? icon->getBoundingBox().size.width : 0;
-    heroCountLabel = addALabelTTF(this, FONT_MAIN, parseNumberToString(eng::Settings::getInt("Gun")), 60,
-                                  eng::Vec2(iconPos.x - iconWidth - 20, iconPos.y), kPanelZ, eng::Vec2(1, 0.5f), 1, 1.0f);
-    keep(heroCountLabel);
-    heroCountLabel->setColor(title->getColor());
+    heroCountLabel = buildTitleBar(heroPanel, inner, "CANDY", 1.0f, heroPanelNodes);
 
     for (eng::Node* node : heroPanelNodes) node->setVisible(false);
+}
+
+eng::Label* Scene_MainMenu::buildTitleBar(eng::Sprite* panel, eng::Sprite* inner, const std::string& text,
+                                          float textScaleX, eng::RefVector<eng::Node>& nodes) {
+    const float W = eng::Director::getInstance()->getVisibleSize().width;
+    // The title sits in the middle of the 100-point strip of the panel above the inner frame; the
+    // candy icon mirrors its inset at the right edge and the count ends 20 points left of the icon.
+    const eng::Rect outerBox = panel->getBoundingBox();
+    const eng::Rect innerBox = inner->getBoundingBox();
+    eng::Label* title = addALabelTTF(this, FONT_MAIN, text, 70,
+                                     eng::Vec2(panel->getPositionX() + 20,
+                                               innerBox.getMaxY() + (outerBox.size.height - innerBox.size.height) / 2),
+                                     kPanelZ, eng::Vec2(0, 0.5f), 1, 1.0f);
+    nodes.pushBack(title);
+    title->setColor(kTitleText);
+    if (textScaleX != 1.0f) title->setScaleX(textScaleX);
+    eng::Sprite* icon =
+        picture(this, "candy.png", eng::Vec2(W - title->getPositionX(), title->getPositionY()), kPanelZ, eng::Vec2(1, 0.5f));
+    nodes.pushBack(icon);
+    icon->setScale(0.8f);
+    eng::Label* count = addALabelTTF(this, FONT_MAIN, parseNumberToString(eng::Settings::getInt("Gun")), 60,
+                                     eng::Vec2(icon->getPositionX() - icon->getBoundingBox().size.width - 20,
+                                               icon->getPositionY()),
+                                     kPanelZ, eng::Vec2(1, 0.5f), 1, 1.0f);
+    nodes.pushBack(count);
+    count->setColor(title->getColor());
+    if (textScaleX != 1.0f) count->setScaleX(textScaleX);
+    return count;
 }
 
 void Scene_MainMenu::buildGunPanel() {
     const eng::Size window = eng::Director::getInstance()->getVisibleSize();
     const float W = window.width, H = window.height;
-    auto keep = [this](eng::Node* node) {
-        if (node) gunPanelNodes.pushBack(node);
-        return node;
-    };
 
-    if (eng::Sprite* dimmer = addARectFrame(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, 0, eng::Vec2(0, 0))) {
-        dimmer->setOpacity(150);
-        keep(dimmer);
-    }
-    gunPanel = addARectFrame(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ, 0,
-                             eng::Vec2(0, 0));
-    keep(gunPanel);
+    eng::Sprite* dimmer = rectangle(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, eng::Vec2(0, 0));
+    dimmer->setOpacity(150);
+    gunPanelNodes.pushBack(dimmer);
+    gunPanel = rectangle(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ,
+                         eng::Vec2(0, 0));
+    gunPanelNodes.pushBack(gunPanel);
     eng::Sprite* inner =
-        addARectFrame(this, eng::Size(600, 775), kPanelInner, gunPanel->getPosition(), kPanelZ, 0, eng::Vec2(0, 0));
-    keep(inner);
+        rectangle(this, eng::Size(600, 775), kPanelInner, gunPanel->getPosition(), kPanelZ, eng::Vec2(0, 0));
+    gunPanelNodes.pushBack(inner);
 
-    for (int j = 0; j < 6; ++j) {
+    for (int j = 0; j < GUN_ROW_COUNT; ++j) {
         const GunRowSpec& spec = kGunRows[j];
-        eng::Sprite* row = addARectFrame(this, eng::Size(550, 100), kGunRow,
-                                         inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (j + 1)), kPanelZ, 0,
-                                         eng::Vec2(0, 0));
-        keep(row);
+        eng::Sprite* row = rectangle(this, eng::Size(550, 100), kGunRow,
+                                     inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (j + 1)), kPanelZ,
+                                     eng::Vec2(0, 0));
+        gunPanelNodes.pushBack(row);
         gunRows.pushBack(row);
-        if (eng::Sprite* logo = addASprite(this, "Texture/logo_supersonic.png", row->getPosition() + eng::Vec2(15, 50),
-                                           kPanelZ, 0, eng::Vec2(0, 0.5f), FIT_NONE)) {
-            keep(logo);
-            logo->setScale(0.85f);
-            logo->setPositionX(logo->getPositionX() + spec.logoShift);
-            if (eng::Texture* texture = eng::TextureCache::getInstance()->addImage(spec.logo)) logo->setTexture(texture);
-            logo->setScale(spec.logoScale);
+
+        // Every logo starts as the SuperSonic picture and then takes its row's image (and that
+        // image's size) and scale.
+        eng::Sprite* logo =
+            picture(this, "Texture/logo_supersonic.png", row->getPosition() + eng::Vec2(15, 50), kPanelZ, eng::Vec2(0, 0.5f));
+        gunPanelNodes.pushBack(logo);
+        logo->setScale(0.85f);
+        logo->setPositionX(logo->getPositionX() + spec.logoShift);
+        if (eng::Texture* texture = eng::TextureCache::getInstance()->addImage(spec.logo)) {
+            logo->setTexture(texture);
+        } else {
+            ENG_LOGW(kTag, "gun row %d: logo \"%s\" is missing", j, spec.logo);
         }
+        logo->setScale(spec.logoScale);
+
         eng::Label* status = addALabelTTF(this, FONT_MAIN, "", 30, row->getPosition() + eng::Vec2(535, 5), kPanelZ,
                                           eng::Vec2(1, 0), 1, 1.0f);
-        keep(status);
+        gunPanelNodes.pushBack(status);
         gunStatusLabels.pushBack(status);
         status->setString(spec.statusText);
     }
 
-    const eng::Rect outerBox = gunPanel->getBoundingBox();
-    const eng::Rect innerBox = inner->getBoundingBox();
-    eng::Label* title = addALabelTTF(this, FONT_MAIN, "FREE CANDY", 70,
-                                     eng::Vec2(gunPanel->getPositionX() + 20,
-                                               innerBox.getMaxY() + (outerBox.size.height - innerBox.size.height) / 2),
-                                     kPanelZ, eng::Vec2(0, 0.5f), 1, 1.0f);
-    keep(title);
-    title->setColor(kTitleText);
-    title->setScaleX(0.8f);
-    eng::Sprite* icon = addASprite(this, "candy.png", eng::Vec2(W - title->getPositionX(), title->getPositionY()), kPanelZ, 0,
-                                   eng::Vec2(1, 0.5f), FIT_NONE);
-    keep(icon);
-    if (icon) icon->setScale(0.8f);
-    const eng::Vec2 iconPos = icon ? icon->getPosition() : title->getPosition();
-    const float iconWidth = icon ? icon->getBoundingBox().size.width : 0;
-    gunCountLabel = addALabelTTF(this, FONT_MAIN, parseNumberToString(eng::Settings::getInt("Gun")), 60,
-                                 eng::Vec2(iconPos.x - iconWidth - 20, iconPos.y), kPanelZ, eng::Vec2(1, 0.5f), 1, 1.0f);
-    keep(gunCountLabel);
-    gunCountLabel->setColor(title->getColor());
-    gunCountLabel->setScaleX(0.8f);
+    gunCountLabel = buildTitleBar(gunPanel, inner, "FREE CANDY", 0.8f, gunPanelNodes);
 
     for (eng::Node* node : gunPanelNodes) node->setVisible(false);
 }
@@ -286,6 +311,13 @@ void Scene_MainMenu::customTransitionDidFinish() {
 }
 
 void Scene_MainMenu::startRun() {
+    // A button's release re-enables every button of the manager before its callback runs, so a
+    // play button held while another finger opened a panel lands here with the panel open (or
+    // after the scene began to leave). The run starts only from the bare, running main screen.
+    if (isShowHero || isShowGun || !isRunning()) {
+        if (buttonManager && (isShowHero || isShowGun)) buttonManager->setEnabled(false);
+        return;
+    }
     SE_Manager::playSoundButton();
     SE_Manager::stopBackgroundMusic();
     replaceScene_Fade(Scene_MainGame::createScene(), eng::Color3B(255, 255, 255), 0.5f);
@@ -333,7 +365,20 @@ void Scene_MainMenu::showHero(bool show) {
 }
 
 void Scene_MainMenu::updateHero() {
-    if (heroSprite) heroSprite->setSpriteFrame(heroFrame(eng::Settings::getInt("Hero_Select")));
+    const int selected = eng::Settings::getInt("Hero_Select");
+    if (selected < 0 || selected >= HERO_COUNT) {
+        // A value no build of the game writes; the candy on screen stays as it is.
+        ENG_LOGW(kTag, "Hero_Select %d is not a candy index (0 to %d)", selected, HERO_COUNT - 1);
+        return;
+    }
+    if (heroSprite) heroSprite->setSpriteFrame(heroFrame(selected));
+}
+
+int Scene_MainMenu::priceOf(int candy) const {
+    if (candy >= 0 && static_cast<std::size_t>(candy) < heroPrices.size()) return heroPrices[candy];
+    // The price text is a constant with an entry per candy; a short list would be a build fault.
+    ENG_LOGW(kTag, "no price for candy %d; it is not sold", candy);
+    return INT_MAX;
 }
 
 bool Scene_MainMenu::heroRowTap(eng::Vec2 location) {
@@ -353,7 +398,7 @@ bool Scene_MainMenu::heroRowTap(eng::Vec2 location) {
     SE_Manager::playSoundButton();
     if (hit < HERO_COUNT) {
         if (!eng::Settings::getBool(heroKey(hit))) {
-            const int price = hit < static_cast<int>(heroPrices.size()) ? heroPrices[hit] : 0;
+            const int price = priceOf(hit);
             const int gun = eng::Settings::getInt("Gun");
             if (gun >= price) {
                 eng::Settings::setInt("Gun", saturatingAdd(gun, -static_cast<long long>(price)));

@@ -46,7 +46,8 @@ public:
     void refreshUIAfterShowAd();
 
     static const char* const PRICES_TEXT;   // "0;5000;10000;20000;50000"
-    static constexpr int HERO_COUNT = 5;
+    static constexpr int HERO_COUNT = 5;     // candies 0 to 4
+    static constexpr int GUN_ROW_COUNT = 6;  // offers of the gun panel
 
     // Read access for tests and tools.
     bool isHeroShown() const { return isShowHero; }
@@ -74,6 +75,11 @@ private:
     void buildMainScreen();
     void buildHeroPanel();
     void buildGunPanel();
+    // Title, candy icon and count label of a panel's title bar, appended to nodes; returns the count.
+    eng::Label* buildTitleBar(eng::Sprite* panel, eng::Sprite* inner, const std::string& text, float textScaleX,
+                              eng::RefVector<eng::Node>& nodes);
+    // Price of a candy in candies (INT_MAX, never affordable, for an index without a price).
+    int priceOf(int candy) const;
     bool heroRowTap(eng::Vec2 location);
     bool gunRowTap(eng::Vec2 location);
     void showInformation();
