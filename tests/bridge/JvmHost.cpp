@@ -1,5 +1,6 @@
 #include "JvmHost.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <mutex>
