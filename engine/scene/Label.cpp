@@ -128,6 +128,7 @@ Label* Label::createWithDefinition(const FontDefinition& def, const std::string&
     label->setAnchorPoint(Vec2(0.5f, 0.5f));
     label->def_ = def;
     label->text_ = text;
+    label->resolveFonts();
     label->relayout();
     label->autorelease();
     return label;
@@ -140,7 +141,13 @@ Label::~Label() {
 
 int Label::outlinePixels() const { return def_.outlineEnabled ? std::max(0, def_.outlineWidth) : 0; }
 
-bool Label::hasFont() const { return fontFor(def_.fontFile, def_.fontSize, 0) != nullptr; }
+void Label::resolveFonts() {
+    font_ = fontFor(def_.fontFile, def_.fontSize, 0);
+    const int outline = outlinePixels();
+    outlineFont_ = outline > 0 ? fontFor(def_.fontFile, def_.fontSize, outline) : nullptr;
+}
+
+bool Label::hasFont() const { return font_ != nullptr; }
 
 void Label::setString(const std::string& text) {
     if (text == text_) return;
@@ -159,6 +166,7 @@ void Label::enableOutline(const Color3B& color, int width) {
     def_.outlineEnabled = width > 0;
     def_.outlineColor = color;
     def_.outlineWidth = std::max(0, width);
+    resolveFonts();
     relayout();
 }
 
@@ -172,7 +180,7 @@ void Label::setAlignment(TextHAlignment alignment) {
 void Label::relayout() {
     surfaceDirty_ = true;
     ++renderVersion_;
-    TTF_Font* font = fontFor(def_.fontFile, def_.fontSize, 0);
+    auto* font = static_cast<TTF_Font*>(font_);
     if (!font || text_.empty()) {
         setContentSize(Size(0, 0));
         return;
@@ -195,11 +203,11 @@ SDL_Surface* Label::renderedSurface() {
         SDL_FreeSurface(surface_);
         surface_ = nullptr;
     }
-    TTF_Font* font = fontFor(def_.fontFile, def_.fontSize, 0);
+    auto* font = static_cast<TTF_Font*>(font_);
     const int width = int(contentSize_.width), height = int(contentSize_.height);
     if (!font || text_.empty() || width <= 0 || height <= 0) return nullptr;
     const int outline = outlinePixels();
-    TTF_Font* outlineFont = outline > 0 ? fontFor(def_.fontFile, def_.fontSize, outline) : nullptr;
+    auto* outlineFont = static_cast<TTF_Font*>(outlineFont_);
     surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_RGBA32);
     if (!surface_) {
         ENG_LOGW("label", "cannot make a %dx%d text surface: %s", width, height, SDL_GetError());

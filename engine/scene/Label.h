@@ -54,6 +54,9 @@ private:
     Label() = default;
     void relayout();
     int outlinePixels() const;
+    void resolveFonts();  // after the font file, size or outline changed
+    void* font_ = nullptr;         // TTF_Font of the process-wide cache (not owned)
+    void* outlineFont_ = nullptr;  // the same face with the outline set, when outlined
     FontDefinition def_;
     std::string text_;
     SDL_Surface* surface_ = nullptr;

@@ -1,12 +1,14 @@
 // Once warmed up, the per-frame paths allocate nothing: timers with catch-up, updates, actions
 // restarting forever, pooled nodes leaving and re-joining the tree, tilt every frame.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <new>
 
 #include "CoreFixture.h"
 #include "engine/action/Action.h"
 #include "engine/input/Events.h"
+#include "engine/scene/Label.h"
 #include "engine/scene/Scene.h"
 
 namespace {
@@ -85,6 +87,16 @@ TEST_F(SteadyStateTest, FramesOfPlayAllocateNothing) {
         n->runAction(turns[k]);
     }, 0.0f, "recycle");
 
+    // A score label re-measured every frame (the font's own C allocations are not counted here).
+    Label* score = Label::createWithTTF("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", " 0 ", 24);
+    score->enableOutline(Color3B::BLACK, 3);
+    layer->addChild(score, 1000);
+    char text[32];
+    scene->schedule([&](float) {
+        std::snprintf(text, sizeof text, " %d ", frame);
+        score->setString(text);
+    }, 0.0f, "score");
+
     double tilt = 0;
     director()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(
         EventListenerAcceleration::create([&tilt](Acceleration* a, Event*) { tilt += a->x; }), layer);
@@ -103,6 +115,7 @@ TEST_F(SteadyStateTest, FramesOfPlayAllocateNothing) {
     for (int i = 0; i < 10000; ++i) oneFrame();
     g_counting = false;
     EXPECT_EQ(g_allocations.load(), 0);
+    EXPECT_GT(score->getContentSize().width, 0);
     EXPECT_GT(ticks, 1000);
     EXPECT_GT(steps, 10000 * 20);
     EXPECT_GT(tilt, 1000);
