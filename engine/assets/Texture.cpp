@@ -47,8 +47,10 @@ Texture::~Texture() {
 // ---- TextureCache ----------------------------------------------------------------------------
 
 TextureCache* TextureCache::getInstance() {
-    static TextureCache cache;
-    return &cache;
+    // Lives for the whole process and is never destroyed, so what it holds stays reachable at exit
+    // (a destroyed static would drop its pointers before the textures were released).
+    static TextureCache* cache = new TextureCache();
+    return cache;
 }
 
 Texture* TextureCache::addImage(const std::string& path) {
@@ -114,8 +116,8 @@ SpriteFrame::~SpriteFrame() {
 // ---- SpriteFrameCache ------------------------------------------------------------------------
 
 SpriteFrameCache* SpriteFrameCache::getInstance() {
-    static SpriteFrameCache cache;
-    return &cache;
+    static SpriteFrameCache* cache = new SpriteFrameCache();  // process lifetime, as the texture cache
+    return cache;
 }
 
 namespace {

@@ -7,12 +7,14 @@ namespace eng {
 namespace {
 // Objects waiting for the end of the frame, and the batch being released by the current drain.
 // Both keep their capacity, so a steady frame rate of autoreleases allocates nothing.
+// Both lists live for the whole process and are never destroyed, so objects still pending when
+// the process exits stay reachable rather than turning into leaks behind a destroyed static.
 std::vector<Ref*>& pendingList() {
-    static std::vector<Ref*> list;
+    static std::vector<Ref*>& list = *new std::vector<Ref*>();
     return list;
 }
 std::vector<Ref*>& drainingList() {
-    static std::vector<Ref*> list;
+    static std::vector<Ref*>& list = *new std::vector<Ref*>();
     return list;
 }
 bool g_draining = false;
