@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build and the tests need (only the missing ones), then
-# configures and builds into build/ (and, with --asan, a sanitizer build into build-asan/).
+# configures and builds into build/ (and, with --with-sanitizers, a sanitizer build into build-asan/).
 # Used by play.sh and test.sh; safe to run again.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -32,3 +32,9 @@ JOBS="$(nproc)"
 BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}"
 cmake -S . -B build -DCMAKE_BUILD_TYPE="$BUILD_TYPE" >/dev/null
 cmake --build build -j "$JOBS"
+
+# The same tree under AddressSanitizer + UndefinedBehaviorSanitizer, for the test run.
+if [ "${1:-}" = "--with-sanitizers" ]; then
+  cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTC_SANITIZE=ON >/dev/null
+  cmake --build build-asan -j "$JOBS"
+fi
