@@ -28,6 +28,13 @@ Ball* Ball::create() { return eng::createAutoreleased<Ball>(); }
 
 Ball::Ball() : fallCallback_([this](float) { fallStep(); }) {}
 
+Ball::~Ball() {
+    for (eng::RepeatForever*& spin : spins_) {
+        if (spin) spin->release();
+        spin = nullptr;
+    }
+}
+
 void Ball::getDefaultVariable() {
     lastRow = -1;
     line = nullptr;
@@ -51,13 +58,20 @@ void Ball::setup(eng::Vec2 position, int row, Line* segment) {
     }
     if (frame) setSpriteFrame(frame);
     setPosition(position);
-    startSpin(kSpinClockwiseTag, 360.0f);
+    startSpin(kSpinClockwiseTag);
 }
 
-void Ball::startSpin(int tag, float degrees) {
-    eng::RepeatForever* spin = eng::RepeatForever::create(eng::RotateBy::create(1.0f, degrees));
-    if (!spin) return;
-    spin->setTag(tag);
+void Ball::startSpin(int tag) {
+    const bool clockwise = tag == kSpinClockwiseTag;
+    eng::RepeatForever*& spin = spins_[clockwise ? 0 : 1];
+    if (!spin) {
+        spin = eng::RepeatForever::create(eng::RotateBy::create(1.0f, clockwise ? 360.0f : -360.0f));
+        if (!spin) return;
+        spin->setTag(tag);
+        spin->retain();
+    }
+    // A spin object runs at most once at a time; it restarts from the current rotation.
+    if (getActionByTag(tag) == spin) return;
     runAction(spin);
 }
 
@@ -105,10 +119,10 @@ void Ball::update(float dt) {
     // 3. Spin the way the ball moves; a tilt of exactly 0 keeps the current spin.
     if (speedX < 0 && !getActionByTag(kSpinCounterClockwiseTag)) {
         stopActionByTag(kSpinClockwiseTag);
-        startSpin(kSpinCounterClockwiseTag, -360.0f);
+        startSpin(kSpinCounterClockwiseTag);
     } else if (speedX > 0 && !getActionByTag(kSpinClockwiseTag)) {
         stopActionByTag(kSpinCounterClockwiseTag);
-        startSpin(kSpinClockwiseTag, 360.0f);
+        startSpin(kSpinClockwiseTag);
     }
 
     const unsigned long long stamp = ++g_ballUpdateStamp;

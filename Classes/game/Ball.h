@@ -26,6 +26,7 @@ public:
 
     static Ball* create();
     Ball();
+    ~Ball() override;
 
     void getDefaultVariable() override;
     void pushToPool() override;
@@ -48,7 +49,10 @@ public:
 
 private:
     void fallStep();
-    void startSpin(int tag, float degrees);
+    void startSpin(int tag);
     bool landingTest();
     std::function<void(float)> fallCallback_;  // built once: starting a fall copies no new closure
+    // The two endless spins, made on first use and reused for the ball's whole life, so turning
+    // the other way allocates nothing. Retained; index 0 clockwise, 1 counter-clockwise.
+    eng::RepeatForever* spins_[2] = {nullptr, nullptr};
 };

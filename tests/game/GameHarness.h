@@ -15,7 +15,7 @@
 #include "game/Scene_MainGame.h"
 #include "remote/RemoteEndpoints.h"
 #include "sound/SE_Manager.h"
-#include "support/GameWorld.h"
+#include "../support/GameWorld.h"
 
 class GameHarness {
 public:
