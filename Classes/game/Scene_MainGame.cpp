@@ -147,7 +147,11 @@ void Scene_MainGame::releaseGame() {
 
 void Scene_MainGame::OnAcceleration(eng::Acceleration* acceleration, eng::Event* event) {
     (void)event;
-    if (ball && acceleration) ball->speedX = static_cast<float>(acceleration->x * 1000.0);
+    // Only the ball in play is steered: after a death it may already wait in its pool for the
+    // next run, which must not start with this run's last tilt.
+    if (ball && acceleration && ball->getParent() == this) {
+        ball->speedX = static_cast<float>(acceleration->x * 1000.0);
+    }
 }
 
 void Scene_MainGame::autoScroll(bool on, float rate) {

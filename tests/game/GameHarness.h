@@ -34,6 +34,12 @@ public:
         layer_ = Scene_MainGame::instance;
     }
 
+    // Leaves as the game leaves a scene: the run in play gives its objects back to the pools
+    // (which keep them for the whole process) before the world is torn down.
+    ~GameHarness() {
+        if (Scene_MainGame::instance) Scene_MainGame::instance->releaseGame();
+    }
+
     GameWorld& world() { return *world_; }
     Scene_MainGame* layer() const { return layer_; }
     Ball* ball() const { return layer_->ball; }

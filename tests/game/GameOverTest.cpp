@@ -156,6 +156,8 @@ TEST(GameOver, PanelButtonsAreDeadWhileHidden) {
     // The first press, on the retry button's place, starts the run instead.
     run.pressButton(buttonAt(layer, kRetry));
     EXPECT_TRUE(layer->isStarted);
+    // Keep the ball out of play (neither falling nor standing), so the run cannot end meanwhile.
+    run.ball()->fall(false);
     for (int b : buttons) run.pressButton(buttonAt(layer, b));
     run.seconds(0.6);
     EXPECT_EQ(run.world().director()->getRunningScene(), scene);
