@@ -314,6 +314,25 @@ TEST(Ball, SweptLandingCatchesACrossingButNotAPassedSegment) {
     EXPECT_EQ(ball->line, segment);
 }
 
+TEST(Ball, WearsTheChosenHeroAndTheFirstForAChoiceOutOfRange) {
+    struct Case {
+        int stored;  // -1: never written
+        const char* frame;
+    };
+    const Case cases[] = {{-1, "candy_00.png"}, {3, "candy_03.png"}, {4, "candy_04.png"}, {9, "candy_00.png"},
+                          {-5, "candy_00.png"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        GameHarness run;  // a fresh store: Hero_Select absent
+        if (c.stored != -1) eng::Settings::setInt("Hero_Select", c.stored);
+        run.ball()->setup(eng::Vec2(100, 100), -1, nullptr);
+        eng::SpriteFrame* expected = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(c.frame);
+        ASSERT_NE(expected, nullptr);
+        EXPECT_EQ(run.ball()->getTextureRect(), expected->getRect());
+        EXPECT_GT(run.ballW(), 0.0f);
+    }
+}
+
 TEST(Ball, TopEdgeOnlyKillsAStandingBall) {
     GameHarness run;
     Ball* ball = run.ball();

@@ -214,6 +214,8 @@ TEST(GameOver, RetryReturnsEveryObjectAndTheNextRunReusesThemInOrder) {
     std::vector<Candy*> expectedCandies(Object_Pool<Candy>::pool.begin(), Object_Pool<Candy>::pool.end());
     expectedCandies.insert(expectedCandies.end(), old->candies.raw().rbegin(), old->candies.raw().rend());
 
+    run.tilt(0.7);  // the dead run's tilt must not carry over to the next run's ball
+    EXPECT_EQ(ball->speedX, 0.0f);
     run.world().clearEvents();
     run.pressButton(buttonAt(old, kRetry));
     Scene_MainGame* next = Scene_MainGame::instance;
@@ -221,6 +223,7 @@ TEST(GameOver, RetryReturnsEveryObjectAndTheNextRunReusesThemInOrder) {
     EXPECT_TRUE(old->lines.empty());
     EXPECT_TRUE(old->candies.empty());
     EXPECT_EQ(next->ball, ball);
+    EXPECT_EQ(ball->speedX, 0.0f);
 
     // Objects beyond those are fresh ones, made once the free list ran dry.
     auto expectTakenInOrder = [](const auto& taken, const auto& expected, const char* what) {
