@@ -5,6 +5,7 @@
 
 #include "MenuFixture.h"
 #include "bridge/AdEvents.h"
+#include "game/Ball.h"
 #include "game/Scene_MainGame.h"
 
 namespace {
@@ -405,4 +406,19 @@ TEST_F(MenuTest, AHeldPlayButtonDoesNotStartARunFromAnOpenPanel) {
     tapNode(menu->getPlayButton());
     for (int i = 0; i < 60 && count("scene Scene_MainGame") == 0; ++i) world.frame();
     EXPECT_EQ(count("scene Scene_MainGame"), 1);
+}
+
+TEST_F(MenuTest, TheRunWearsTheCandyJustBought) {
+    freshInstall();
+    eng::Settings::setInt("Gun", 6000);
+    enter();
+    openHero();
+    tapNode(heroRow(1));
+    ASSERT_EQ(eng::Settings::getInt("Hero_Select"), 1);
+    tapNode(menu->getPlayButton());
+    for (int i = 0; i < 60 && count("scene Scene_MainGame") == 0; ++i) world.frame();
+    ASSERT_EQ(count("scene Scene_MainGame"), 1);
+    ASSERT_NE(Scene_MainGame::instance, nullptr);
+    ASSERT_NE(Scene_MainGame::instance->ball, nullptr);
+    EXPECT_TRUE(showsFrame(Scene_MainGame::instance->ball, "candy_01.png"));
 }
