@@ -1,12 +1,17 @@
 #include "desktop/Headless.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <memory>
 #include <sstream>
 #include <thread>
 
+#include "desktop/Autoplay.h"
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
 #include "engine/input/Events.h"
@@ -34,11 +39,32 @@ const Argc kCommands[] = {
     {"background", 0}, {"foreground", 0}, {"set", 3}, {"screenshot", 1}, {"quit", 0},
 };
 
+// Each parser takes the whole word: trailing bytes (an embedded NUL among them) make it invalid.
 bool toFloat(const std::string& text, float& out) {
     char* end = nullptr;
     out = std::strtof(text.c_str(), &end);
-    return !text.empty() && *end == '\0';
+    return !text.empty() && end == text.c_str() + text.size();
 }
+
+// A time in seconds: finite and not negative (a NaN or infinite time would never come due).
+bool toTime(const std::string& text, double& out) {
+    char* end = nullptr;
+    out = std::strtod(text.c_str(), &end);
+    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out) && out >= 0;
+}
+
+// A decimal int in the int range, as `set KEY int VALUE` stores it.
+bool toInt(const std::string& text, int& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text.c_str(), &end, 10);
+    if (errno == ERANGE || end != text.c_str() + text.size() || value < INT_MIN || value > INT_MAX) return false;
+    out = static_cast<int>(value);
+    return true;
+}
+
+bool isBoolText(const std::string& text) { return text == "true" || text == "false" || text == "1" || text == "0"; }
 
 }  // namespace
 
@@ -54,10 +80,8 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
         if (!(words >> timeText)) continue;  // blank or comment
         ScriptCommand command;
         command.line = number;
-        char* end = nullptr;
-        command.time = std::strtod(timeText.c_str(), &end);
-        if (*end != '\0' || command.time < 0) {
-            error = "line " + std::to_string(number) + ": a time in seconds comes first";
+        if (!toTime(timeText, command.time)) {
+            error = "line " + std::to_string(number) + ": a time in seconds (finite, not negative) comes first";
             return false;
         }
         if (!(words >> command.name)) {
@@ -79,6 +103,9 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
             std::getline(words >> std::ws, rest);
             while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
             if (!rest.empty()) command.args.push_back(rest);
+        } else if (words >> word) {
+            error = "line " + std::to_string(number) + ": " + command.name + " takes no arguments";
+            return false;
         }
         if (command.args.size() != spec->count) {
             error = "line " + std::to_string(number) + ": " + command.name + " takes " +
@@ -103,6 +130,16 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
             const std::string& type = command.args[1];
             if (type != "bool" && type != "int" && type != "string") {
                 error = "line " + std::to_string(number) + ": set KEY bool|int|string VALUE";
+                return false;
+            }
+            int ignored = 0;
+            if (type == "bool" && !isBoolText(command.args[2])) {
+                error = "line " + std::to_string(number) + ": a bool VALUE is true, false, 1 or 0";
+                return false;
+            }
+            if (type == "int" && !toInt(command.args[2], ignored)) {
+                error = "line " + std::to_string(number) + ": an int VALUE is a whole number from " +
+                        std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
                 return false;
             }
         }
@@ -145,7 +182,11 @@ public:
         std::stable_sort(queue_.begin(), queue_.end(),
                          [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
         const double lastTime = queue_.empty() ? 0.0 : queue_.back().time;
-        const double endTime = options_.quitAfter > 0 ? options_.quitAfter : lastTime + kIdleTail;
+        // The bot plays until --quit-after (or a script's quit, or a kill).
+        if (options_.autoplay) autoplay_ = std::make_unique<Autoplay>(options_.seed);
+        const double endTime = options_.quitAfter > 0 ? options_.quitAfter
+                               : autoplay_            ? std::numeric_limits<double>::infinity()
+                                                      : lastTime + kIdleTail;
 
         const double dt = 1.0 / options_.fps;
         long long frame = 0;
@@ -156,10 +197,17 @@ public:
         while (true) {
             const double now = frame * dt;  // virtual clock, including time spent in the background
             while (next < queue_.size() && queue_[next].time <= now + 1e-9) {
-                if (!execute(queue_[next])) return exitCode_;
+                if (!execute(queue_[next])) {
+                    if (autoplay_) autoplay_->finish(now);
+                    return exitCode_;
+                }
                 ++next;
             }
             if (now >= endTime - 1e-9) break;
+            if (autoplay_) {
+                autoplay_->step(now);
+                tilt_ = autoplay_->tilt();
+            }
             deliverTilt();
             host_.frame(static_cast<float>(dt));
             ++frame;
@@ -179,6 +227,7 @@ public:
                 pacing = false;
             }
         }
+        if (autoplay_) autoplay_->finish(frame * dt);
         return 0;
     }
 
@@ -213,9 +262,10 @@ private:
             const std::string& key = c.args[0];
             const std::string& type = c.args[1];
             const std::string& value = c.args[2];
+            int number = 0;
             if (type == "bool") eng::Settings::setBool(key, value == "true" || value == "1");
-            else if (type == "int") eng::Settings::setInt(key, std::atoi(value.c_str()));
-            else eng::Settings::setString(key, value);
+            else if (type == "int" && toInt(value, number)) eng::Settings::setInt(key, number);
+            else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
             screenshot(c.args[0]);
         } else if (c.name == "quit") {
@@ -248,6 +298,7 @@ private:
     const Options& options_;
     std::vector<ScriptCommand> queue_;
     std::unique_ptr<eng::Renderer> renderer_;
+    std::unique_ptr<Autoplay> autoplay_;  // with --autoplay
     eng::Size screen_;
     double tilt_ = 0;
     int nextTouchId_ = 1;
