@@ -1,5 +1,6 @@
 #include "desktop/Options.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -110,8 +111,8 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!v) return false;
             char* end = nullptr;
             double seconds = std::strtod(v, &end);
-            if (*end != '\0' || !(seconds > 0)) {
-                error = "--quit-after takes a positive number of seconds";
+            if (*end != '\0' || !(seconds > 0) || !std::isfinite(seconds)) {
+                error = "--quit-after takes a positive, finite number of seconds";
                 return false;
             }
             out.quitAfter = seconds;
