@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <unordered_map>
+#include <vector>
 
 namespace eng {
 namespace {
@@ -15,14 +16,23 @@ namespace {
 // same headless: loops play until stopped, a play once ends at the next update().
 class SilentAudioBackend final : public AudioBackend {
 public:
+    SilentAudioBackend() { plays_.reserve(64); }  // a music track and a handful of effects at once
+
     void preload(const std::string&) override {}
 
     int play(const std::string&, bool loop, float volume) override {
         int id = nextId_++;
-        plays_.emplace(id, Play{loop, false, volume});
+        plays_.push_back(Play{id, loop, false, volume});
         return id;
     }
-    void stop(int id) override { plays_.erase(id); }
+    void stop(int id) override {
+        for (std::size_t i = 0; i < plays_.size(); ++i) {
+            if (plays_[i].id == id) {
+                plays_.erase(plays_.begin() + static_cast<std::ptrdiff_t>(i));
+                return;
+            }
+        }
+    }
     void pause(int id) override {
         if (Play* p = find(id)) p->paused = true;
     }
@@ -40,36 +50,52 @@ public:
     }
     void stopAll() override { plays_.clear(); }
     void pauseAll() override {
-        for (auto& entry : plays_) entry.second.paused = true;
+        for (Play& p : plays_) p.paused = true;
     }
     void resumeAll() override {
-        for (auto& entry : plays_) entry.second.paused = false;
+        for (Play& p : plays_) p.paused = false;
     }
     // A play once lasts until the frame after the one it started in; a paused one waits.
     void update(float) override {
-        for (auto it = plays_.begin(); it != plays_.end();) {
-            if (!it->second.loop && !it->second.paused) {
-                it = plays_.erase(it);
-            } else {
-                ++it;
-            }
+        std::size_t kept = 0;
+        for (const Play& p : plays_) {
+            if (p.loop || p.paused) plays_[kept++] = p;
         }
+        plays_.resize(kept);
     }
 
 private:
     struct Play {
+        int id;
         bool loop;
         bool paused;
         float volume;  // 0..1, kept only for symmetry with real back ends
     };
     Play* find(int id) {
-        auto it = plays_.find(id);
-        return it == plays_.end() ? nullptr : &it->second;
+        for (Play& p : plays_) {
+            if (p.id == id) return &p;
+        }
+        return nullptr;
     }
 
-    std::unordered_map<int, Play> plays_;
+    // Current plays in order of start; a plain vector so a play allocates nothing once warm.
+    std::vector<Play> plays_;
     int nextId_ = 0;
 };
+
+// Media path -> full path, so a play does not rebuild the string each time. Cleared when the
+// media root changes.
+const std::string& resolvedPath(const std::string& mediaPath) {
+    static std::unordered_map<std::string, std::string>& cache = *new std::unordered_map<std::string, std::string>();
+    static std::string& root = *new std::string();
+    if (root != Files::getMediaRoot()) {
+        cache.clear();
+        root = Files::getMediaRoot();
+    }
+    auto it = cache.find(mediaPath);
+    if (it == cache.end()) it = cache.emplace(mediaPath, Files::fullPath(mediaPath)).first;
+    return it->second;
+}
 
 // The installed back end; lives until replaced or until process exit.
 std::unique_ptr<AudioBackend>& installed() {
@@ -101,19 +127,21 @@ void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
 
 AudioBackend* Audio::backend() { return &current(); }
 
-void Audio::preload(const std::string& mediaPath) { current().preload(Files::fullPath(mediaPath)); }
+void Audio::preload(const std::string& mediaPath) { current().preload(resolvedPath(mediaPath)); }
 
 // The event records the play the game asked for, also when the back end cannot play the file,
 // so a desktop run and a headless run of the same script log the same lines.
 int Audio::play(const std::string& mediaPath, bool loop, float volume) {
     const float v = clampVolume(volume);
-    char volumeText[16];
-    std::snprintf(volumeText, sizeof volumeText, "%.1f", static_cast<double>(v));
-    std::string args = mediaPath;
-    args += loop ? " loop " : " once ";
-    args += volumeText;
-    EventLog::emit("sound", args);
-    return current().play(Files::fullPath(mediaPath), loop, v);
+    if (EventLog::active()) {  // the text is built only when someone reads it
+        char volumeText[16];
+        std::snprintf(volumeText, sizeof volumeText, "%.1f", static_cast<double>(v));
+        std::string args = mediaPath;
+        args += loop ? " loop " : " once ";
+        args += volumeText;
+        EventLog::emit("sound", args);
+    }
+    return current().play(resolvedPath(mediaPath), loop, v);
 }
 
 void Audio::stop(int id) { current().stop(id); }

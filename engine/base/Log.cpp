@@ -51,6 +51,10 @@ void logMessage(LogLevel level, const char* tag, const char* format, ...) {
 
 void EventLog::setEnabled(bool on) { eventState().enabled = on; }
 bool EventLog::enabled() { return eventState().enabled; }
+bool EventLog::active() {
+    const EventLogState& state = eventState();
+    return (state.enabled && state.toStdout) || static_cast<bool>(state.sink);
+}
 void EventLog::setSink(std::function<void(const std::string&)> sink) { eventState().sink = std::move(sink); }
 void EventLog::setStdoutEnabled(bool on) { eventState().toStdout = on; }
 

@@ -23,6 +23,9 @@ class EventLog {
 public:
     static void setEnabled(bool on);
     static bool enabled();
+    // True when an emitted line would reach anyone (stdout or a sink): callers on hot paths skip
+    // building the text otherwise.
+    static bool active();
     // Receives each finished line (without newline) in addition to stdout; tests use it. A sink
     // hears every event even while stdout output is disabled (setEnabled / setStdoutEnabled only
     // govern stdout). Pass an empty function to remove it.

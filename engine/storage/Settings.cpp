@@ -417,11 +417,14 @@ void write(const std::string& key, Value v) {
         s.warnedMemoryOnly = true;
         ENG_LOGW(kTag, "no store open: settings are kept in memory only");
     }
-    std::string line = key;
-    line += ' ';
-    line += valueText(v);
+    std::string line;
+    if (EventLog::active()) {  // the text is built only when someone reads it
+        line = key;
+        line += ' ';
+        line += valueText(v);
+    }
     s.cache.insert_or_assign(key, std::move(v));
-    EventLog::emit("set", line);
+    if (!line.empty()) EventLog::emit("set", line);
 }
 
 const Value* find(const std::string& key) {
