@@ -1,6 +1,7 @@
 #include "engine/input/Events.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
@@ -344,6 +345,19 @@ void EventDispatcher::dispatchKey(KeyCode code, bool pressed) {
 
 void EventDispatcher::dispatchAcceleration(const Acceleration& acceleration) {
     if (!enabled_) return;
+    // A reading with a NaN or infinite axis is no measurement (a broken sensor or driver): it is
+    // dropped, so listeners keep acting on the last good one. Logged once per stretch of such
+    // readings, which may come every frame. Game thread only, like the rest of the dispatcher.
+    static bool inBadStretch = false;
+    if (!std::isfinite(acceleration.x) || !std::isfinite(acceleration.y) || !std::isfinite(acceleration.z)) {
+        if (!inBadStretch) {
+            ENG_LOGW("input", "accelerometer reading (%g, %g, %g) g is not finite: dropped", acceleration.x,
+                     acceleration.y, acceleration.z);
+        }
+        inBadStretch = true;
+        return;
+    }
+    inBadStretch = false;
     Event event;
     Acceleration value = acceleration;
     ++dispatching_;
