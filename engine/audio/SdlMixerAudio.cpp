@@ -29,7 +29,9 @@ constexpr int kSlotMask = (1 << kSlotBits) - 1;
 constexpr int kMaxGeneration = INT_MAX >> kSlotBits;  // keeps every id positive
 // Files above this size are not decoded by preload(): they are music tracks, which loop
 // plays stream from the file instead (a decoded minute of 44.1 kHz stereo is about 10 MB).
-constexpr long long kMaxPreloadBytes = 1024 * 1024;
+// Effects are a few seconds at most; 128 KB is about 8 s of a 128 kbit/s MP3. Decoding the
+// game's five 15-second tracks here cost some 80 ms of the intro and 13 MB never played.
+constexpr long long kMaxPreloadBytes = 128 * 1024;
 
 int toMixerVolume(float volume) {
     if (!(volume >= 0.0f)) return 0;
