@@ -12,6 +12,7 @@
 #include <memory>
 #include <vector>
 
+#include "desktop/Autoplay.h"
 #include "desktop/MessageOverlay.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/SdlMixerAudio.h"
@@ -62,6 +63,8 @@ public:
 
     int run() {
         if (!open()) return 1;
+        // With --autoplay the bot plays in the window too, on the window's real-time game clock.
+        if (options_.autoplay) autoplay_ = std::make_unique<Autoplay>(options_.seed);
         const double frequency = double(SDL_GetPerformanceFrequency());
         lastCounter_ = SDL_GetPerformanceCounter();
         startCounter_ = lastCounter_;
@@ -85,6 +88,7 @@ public:
             dt = std::clamp(dt, 0.0, kMaxFrameSeconds);
 
             followOutputSize();
+            if (autoplay_) autoplay_->step(eng::Director::getInstance()->getTotalTime());
             sendTilt(float(dt), double(now - startCounter_) / frequency);
             drewFrame_ = false;
             host_.frame(float(dt));
@@ -100,6 +104,7 @@ public:
             // vsync switched off by the driver) sleep out the rest of a display refresh.
             pace(now, frequency);
         }
+        if (autoplay_) autoplay_->finish(eng::Director::getInstance()->getTotalTime());
         return 0;
     }
 
@@ -446,7 +451,7 @@ private:
         keyTilt_ = easeTowards(keyTilt_, keyTiltTarget(leftHeld_, rightHeld_), dt);
         if (!eng::Device::isAccelerometerEnabled()) return;
         eng::Acceleration a;
-        a.x = std::clamp(keyTilt_ + padTiltG(), -kMaxTiltG, kMaxTiltG);
+        a.x = autoplay_ ? float(autoplay_->tilt()) : std::clamp(keyTilt_ + padTiltG(), -kMaxTiltG, kMaxTiltG);
         a.y = 0;
         a.z = -1;  // lying flat, face up
         a.timestamp = timestamp;
@@ -508,6 +513,7 @@ private:
     SDL_GameController* pad_ = nullptr;
     bool padHasAccel_ = false;
     std::vector<pid_t> children_;            // xdg-open processes not yet reaped
+    std::unique_ptr<Autoplay> autoplay_;     // with --autoplay: steers instead of keys and pad
 };
 
 }  // namespace
