@@ -42,6 +42,9 @@ bool check_Internet_Access() {
 }
 
 bool isOpenableLink(const std::string& url) {
+    if (url.size() > kMaxOpenableLinkBytes) {
+        return false;
+    }
     std::size_t rest = 0;
     if (startsWithNoCase(url, "https://")) {
         rest = 8;
@@ -65,7 +68,9 @@ bool isOpenableLink(const std::string& url) {
 void perform_Open_URL(std::string url) {
     // Checked before connectivity: a link we would never open is not worth the user's warning.
     if (!isOpenableLink(url)) {
-        ENG_LOGW(kTag, "refused to open a link that is not an http(s) URL: %s", eng::EventLog::quote(url).c_str());
+        // At most its first 200 bytes: the link may be huge.
+        ENG_LOGW(kTag, "refused to open a link (%zu bytes) that is not an http(s) URL of at most %zu bytes: %.200s",
+                 url.size(), kMaxOpenableLinkBytes, eng::EventLog::quote(url).c_str());
         return;
     }
     if (check_Internet_Access()) {
