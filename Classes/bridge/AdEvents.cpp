@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "bridge/AdFlags.h"
+#include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Sprite.h"  // LayerAll.h uses eng::Sprite
 #include "framework/LayerAll.h"
@@ -114,7 +115,13 @@ void deliverAdEvent(std::function<void()> event) {
     }
     if (isOnAdEventGameThread()) {
         event();
+        return;
+    }
+    // Only the game thread may create the director: without one there is no frame loop to hand
+    // the event to (the app is starting or shutting down), and the event is dropped.
+    if (eng::Director* director = eng::Director::getInstanceIfExists()) {
+        director->runOnGameThread(std::move(event));
     } else {
-        eng::Director::getInstance()->runOnGameThread(std::move(event));
+        ENG_LOGW("AdEvents", "an ad event from another thread arrived with no director running: dropped");
     }
 }

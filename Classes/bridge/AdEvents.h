@@ -26,6 +26,7 @@ void setAdEventGameThread(std::thread::id id = std::this_thread::get_id());
 bool isOnAdEventGameThread();
 
 // Runs the event now when called on the game thread; otherwise queues it for the start of the next
-// frame through the director, so that flags and scenes are only touched on the game thread.
+// frame through the director, so that flags and scenes are only touched on the game thread (with
+// no director in existence the event is dropped, logged: only the game thread creates one).
 // Any thread.
 void deliverAdEvent(std::function<void()> event);
