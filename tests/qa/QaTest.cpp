@@ -9,7 +9,6 @@
 #include <fcntl.h>
 #include <fstream>
 #include <map>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -123,6 +122,17 @@ std::string withoutDownloads(const std::string& log) {
     return out;
 }
 
+// KEY and VALUE of a "t=SECONDS set KEY VALUE" line.
+bool parseSet(const std::string& line, std::string& key, std::string& value) {
+    std::istringstream s(line);
+    std::string time, kind;
+    if (!(s >> time >> kind >> key) || time.rfind("t=", 0) != 0 || kind != "set") return false;
+    std::getline(s >> std::ws, value);
+    return true;
+}
+
+double eventTime(const std::string& line) { return line.rfind("t=", 0) == 0 ? std::stod(line.substr(2)) : -1; }
+
 int count(const std::string& log, const std::string& what) {
     int n = 0;
     for (std::string::size_type at = log.find(what); at != std::string::npos; at = log.find(what, at + 1)) ++n;
@@ -162,27 +172,28 @@ TEST(Autoplay, DrivesRunsRetriesAndTheShopThroughInputOnly) {
     // Each purchase: the price comes off the purse, then the candy is unlocked and chosen; the
     // cheapest candy goes first. Pick-ups add one at a time in between.
     const std::vector<std::string> all = lines(log);
-    const std::regex setLine(R"(^t=\S+ set (\S+) (.*)$)");
     int gun = -1;
     std::vector<int> bought;
+    int best = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        std::smatch m;
-        if (!std::regex_match(all[i], m, setLine)) continue;
-        if (m[1] == "Gun") {
-            const int value = std::stoi(m[2]);
-            if (gun >= 0 && value < gun) {
-                const int price = gun - value;
-                ASSERT_TRUE(price == 5000 || price == 10000 || price == 20000 || price == 50000) << all[i];
-                std::smatch unlock;
-                ASSERT_LT(i + 2, all.size());
-                ASSERT_TRUE(std::regex_match(all[i + 1], unlock, setLine)) << all[i + 1];
-                EXPECT_EQ(unlock[2], "true");
-                bought.push_back(std::stoi(std::string(unlock[1]).substr(std::string("Hero_Unlock_").size())));
-            } else if (gun >= 0) {
-                EXPECT_EQ(value, gun + 1) << all[i];
-            }
-            gun = value;
+        std::string key, value;
+        if (!parseSet(all[i], key, value)) continue;
+        if (key == "Hi_Score_1") best = std::max(best, std::stoi(value));
+        if (key != "Gun") continue;
+        const int now = std::stoi(value);
+        if (gun >= 0 && now < gun) {
+            const int price = gun - now;
+            ASSERT_TRUE(price == 5000 || price == 10000 || price == 20000 || price == 50000) << all[i];
+            std::string unlockKey, unlockValue;
+            ASSERT_LT(i + 2, all.size());
+            ASSERT_TRUE(parseSet(all[i + 1], unlockKey, unlockValue)) << all[i + 1];
+            ASSERT_EQ(unlockKey.rfind("Hero_Unlock_", 0), 0u) << all[i + 1];
+            EXPECT_EQ(unlockValue, "true");
+            bought.push_back(std::stoi(unlockKey.substr(std::string("Hero_Unlock_").size())));
+        } else if (gun >= 0) {
+            EXPECT_EQ(now, gun + 1) << all[i];
         }
+        gun = now;
     }
     EXPECT_EQ(bought, (std::vector<int>{1, 2, 3, 4}));
 
@@ -191,16 +202,9 @@ TEST(Autoplay, DrivesRunsRetriesAndTheShopThroughInputOnly) {
     const int runs = std::stoi(summary["runs"]);
     EXPECT_TRUE(runs == games || runs == games - 1) << runs << " runs, " << games << " game scenes";
     // The game's own record of the best score agrees with what the bot saw.
-    int best = 0;
-    for (const std::string& line : all) {
-        std::smatch m;
-        if (std::regex_match(line, m, setLine) && m[1] == "Hi_Score_1") best = std::max(best, std::stoi(m[2]));
-    }
     EXPECT_EQ(std::to_string(best), summary["best"]);
     // Nothing happened after the end.
-    std::smatch m;
-    ASSERT_TRUE(std::regex_search(all.back(), m, std::regex(R"(^t=(\S+))")));
-    EXPECT_LE(std::stod(m[1]), 3600.0);
+    EXPECT_LE(eventTime(all.back()), 3600.0);
 }
 
 TEST(Autoplay, AScriptsQuitEndsTheRunWithTheSummary) {
