@@ -3,6 +3,8 @@
 // from the front of the list (the one returned longest ago) and returned to its end, so a run
 // recycles its segments and candies instead of creating and destroying them. The pool never lets
 // an object be destroyed: every object ever created lives until the process ends. Game thread only.
+#include <vector>
+
 #include "engine/base/RefVector.h"
 #include "engine/scene/Node.h"
 
@@ -15,6 +17,10 @@ public:
     // A stateless handle, made on the first getInstance and never freed; the operations work on
     // the static list.
     static Object_Pool* instance;
+    // Every object of this type ever created (not owning; never destroyed). The objects live for
+    // the process by the reference rule of pushChild; this keeps them reachable too, so one that
+    // is in play when the process ends is not mistaken for a leak, and it counts them.
+    static std::vector<T*>& everMade;
 
     static Object_Pool* getInstance() {
         if (!instance) instance = new Object_Pool();
@@ -24,7 +30,9 @@ public:
     // The earliest-returned free object (left in the list), or a fresh one (autoreleased).
     T* getAChild() {
         if (!pool.empty()) return pool.front();
-        return T::create();
+        T* fresh = T::create();
+        if (fresh) everMade.push_back(fresh);
+        return fresh;
     }
 
     // Takes an object, attaches it to parent at zOrder and drops it from the free list.
@@ -50,6 +58,7 @@ public:
     }
 
     std::size_t freeCount() const { return pool.size(); }
+    std::size_t createdCount() const { return everMade.size(); }
 
 private:
     Object_Pool() = default;
@@ -59,3 +68,5 @@ template <typename T>
 eng::RefVector<T>& Object_Pool<T>::pool = *new eng::RefVector<T>();
 template <typename T>
 Object_Pool<T>* Object_Pool<T>::instance = nullptr;
+template <typename T>
+std::vector<T*>& Object_Pool<T>::everMade = *new std::vector<T*>();
