@@ -12,6 +12,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   openjdk-17-jdk-headless
   python3 clang libclang-rt-14-dev
+  xvfb
 )
 
 missing=()
