@@ -401,9 +401,14 @@ bool Scene_MainMenu::heroRowTap(eng::Vec2 location) {
             const int price = priceOf(hit);
             const int gun = eng::Settings::getInt("Gun");
             if (gun >= price) {
-                eng::Settings::setInt("Gun", saturatingAdd(gun, -static_cast<long long>(price)));
-                eng::Settings::setBool(heroKey(hit), true);
-                eng::Settings::setInt("Hero_Select", hit);
+                {
+                    // The three writes are stored together: a kill between the charge and the
+                    // unlock must not keep the charge and lose the candy.
+                    eng::Settings::Batch purchase;
+                    eng::Settings::setInt("Gun", saturatingAdd(gun, -static_cast<long long>(price)));
+                    eng::Settings::setBool(heroKey(hit), true);
+                    eng::Settings::setInt("Hero_Select", hit);
+                }
                 updateHero();
                 heroRows[hit]->setColor(kOwnedRow);
                 refreshUIAfterShowAd();

@@ -27,6 +27,7 @@
 #include <ctime>
 #include <filesystem>
 #include <unordered_map>
+#include <vector>
 #include <utility>
 
 namespace eng {
@@ -96,6 +97,9 @@ struct Store {
     std::string path;     // "" when no file is open
     std::unordered_map<std::string, Value> cache;
     bool warnedMemoryOnly = false;
+    int batchDepth = 0;                      // open beginBatch calls
+    bool batchInTransaction = false;         // the outermost batch opened a transaction
+    std::vector<std::string> batchEvents;    // `set` lines held back until the batch commits
 
     ~Store() { release(false); }
 
@@ -112,6 +116,9 @@ struct Store {
         upsert = nullptr;
         db = nullptr;
         path.clear();
+        batchDepth = 0;  // an open transaction is rolled back by the close
+        batchInTransaction = false;
+        batchEvents.clear();
     }
 };
 
@@ -424,7 +431,12 @@ void write(const std::string& key, Value v) {
         line += valueText(v);
     }
     s.cache.insert_or_assign(key, std::move(v));
-    if (!line.empty()) EventLog::emit("set", line);
+    if (line.empty()) return;
+    if (s.batchDepth > 0) {
+        s.batchEvents.push_back(std::move(line));  // told once the batch is committed
+    } else {
+        EventLog::emit("set", line);
+    }
 }
 
 const Value* find(const std::string& key) {
@@ -434,6 +446,39 @@ const Value* find(const std::string& key) {
 }
 
 }  // namespace
+
+void Settings::beginBatch() {
+    Store& s = store();
+    if (s.batchDepth++ > 0) return;
+    s.batchInTransaction = false;
+    if (!s.db) return;
+    char* error = nullptr;
+    if (sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, &error) == SQLITE_OK) {
+        s.batchInTransaction = true;
+    } else {
+        // Without a transaction each set still commits on its own.
+        ENG_LOGW(kTag, "starting a batch on %s: %s", s.path.c_str(), error ? error : "?");
+    }
+    sqlite3_free(error);
+}
+
+void Settings::commitBatch() {
+    Store& s = store();
+    if (s.batchDepth == 0) return;  // unbalanced call: nothing open
+    if (--s.batchDepth > 0) return;
+    if (s.batchInTransaction && s.db) {
+        char* error = nullptr;
+        if (sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, &error) != SQLITE_OK) {
+            ENG_LOGW(kTag, "committing a batch on %s: %s", s.path.c_str(), error ? error : "?");
+            sqlite3_exec(s.db, "ROLLBACK", nullptr, nullptr, nullptr);
+        }
+        sqlite3_free(error);
+    }
+    s.batchInTransaction = false;
+    std::vector<std::string> events;
+    events.swap(s.batchEvents);
+    for (const std::string& line : events) EventLog::emit("set", line);
+}
 
 bool Settings::open(const std::string& directory) {
     close();

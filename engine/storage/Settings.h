@@ -30,6 +30,19 @@ public:
     static bool hasKey(const std::string& key);
     // Path of the open store file ("" when none).
     static std::string path();
+
+    // Sets between beginBatch and commitBatch are committed together: a crash or kill in between
+    // keeps none of them, so a change made of several keys is never half-stored. Their `set` lines
+    // are written once the batch has committed. Batches nest; only the outermost commits.
+    static void beginBatch();
+    static void commitBatch();
+    class Batch {
+    public:
+        Batch() { beginBatch(); }
+        ~Batch() { commitBatch(); }
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
 };
 
 }  // namespace eng

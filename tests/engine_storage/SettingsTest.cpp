@@ -443,3 +443,42 @@ TEST_F(SettingsTest, OpeningAnotherDirectoryClosesTheFirst) {
 }
 
 }  // namespace
+
+TEST_F(SettingsTest, BatchIsStoredWholeOrNotAtAll) {
+    ASSERT_TRUE(Settings::open(dir()));
+    Settings::setInt("Gun", 6000);
+    std::vector<std::string> lines;
+    EventLog::setSink([&lines](const std::string& line) { lines.push_back(line); });
+    {
+        Settings::Batch purchase;
+        Settings::setInt("Gun", 1000);
+        Settings::setBool("Hero_Unlock_01", true);
+        EXPECT_EQ(Settings::getInt("Gun"), 1000);  // reads see the batch at once
+        EXPECT_TRUE(lines.empty());                // but nothing is told before the commit
+    }
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find("set Gun 1000"), std::string::npos);
+    EXPECT_NE(lines[1].find("set Hero_Unlock_01 true"), std::string::npos);
+    EventLog::setSink(nullptr);
+
+    // A process killed inside a batch keeps none of it.
+    Settings::close();
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(20);
+        if (!Settings::open(dir())) _exit(3);
+        Settings::beginBatch();
+        Settings::setInt("Gun", 0);
+        Settings::setBool("Hero_Unlock_02", true);
+        raise(SIGKILL);
+        _exit(4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    ASSERT_TRUE(Settings::open(dir()));
+    EXPECT_EQ(Settings::getInt("Gun"), 1000);
+    EXPECT_TRUE(Settings::getBool("Hero_Unlock_01"));
+    EXPECT_FALSE(Settings::getBool("Hero_Unlock_02"));
+}

@@ -8,8 +8,10 @@ best scores), and reopens the same directory with the next start, N times. After
     written after the commit returns, so the last line flushed for a key before the kill is a
     committed value. A kill between a commit and its line may leave the store one write ahead of
     the log, so exactly one key may hold the value of a legal next write (a pick-up adds 1 to
-    "Gun", a purchase takes a price off it and unlocks a candy, ...), never anything else; "Gun"
-    in particular never falls below the last logged value except by one purchase;
+    "Gun", a higher best, ...), or the store may hold the rest of one purchase (its charge, unlock
+    and selection commit together, so a charge is never stored without its unlock), never
+    anything else; "Gun" in particular never falls below the last logged value except by one
+    whole purchase;
   * on the next start the game reads back the same values (the bot's "autoplay: start" line).
 
 The store is read from a copy of its files (settings.db and its WAL), so the check never writes to
@@ -93,6 +95,38 @@ def legal_next(key, before, after, prepared):
     if key == "Hi_Score_1":
         return int(after) > (int(before) if before is not None else 0)
     return False
+
+
+def purchase_tail(differing, store, logged):
+    """Is the store ahead of the log by (the rest of) one purchase? A purchase's three writes
+    (the charge, the unlock, the selection) commit together and are logged after the commit, so a
+    kill while the lines are printed leaves the store holding the whole purchase."""
+    unlocks = [k for k in differing if k.startswith("Hero_Unlock_")]
+    others = [k for k in differing if k not in unlocks]
+    if len(unlocks) > 1 or any(k not in ("Gun", "Hero_Select") for k in others):
+        return False
+    index = None
+    if unlocks:
+        if store[unlocks[0]] != "true":
+            return False
+        index = int(unlocks[0][len("Hero_Unlock_"):])
+    else:
+        # The unlock's line made it out: the candy is the one the store unlocked most recently
+        # and is not yet selected in the log.
+        if "Hero_Select" not in differing:
+            return False
+        index = int(store["Hero_Select"])
+        if store.get(f"Hero_Unlock_{index:02d}") != "true":
+            return False
+    if index is None or not 0 <= index < HERO_COUNT:
+        return False
+    if "Hero_Select" in differing and store["Hero_Select"] != str(index):
+        return False
+    if "Gun" in differing:
+        old = int(logged.get("Gun") or 0)
+        if int(store["Gun"]) != old - PRICES[index]:
+            return False
+    return True
 
 
 def parse_set(line):
@@ -262,6 +296,8 @@ def main():
         lost = [k for k in differing if k not in store]
         if lost:
             failures.append(f"{label}: committed values lost: " + ", ".join(f"{k}={logged[k]}" for k in lost))
+        elif len(differing) > 1 and purchase_tail(differing, store, logged):
+            ahead += 1
         elif len(differing) > 1:
             failures.append(f"{label}: the store differs from the log in " +
                             ", ".join(f"{k} (store {store.get(k)}, log {logged.get(k)})" for k in differing))
@@ -270,12 +306,16 @@ def main():
             if legal_next(key, logged.get(key), store[key], prepared):
                 ahead += 1
                 if key == "Gun" and int(store[key]) < int(logged.get(key, "0")):
-                    torn_purchases += 1  # charged, and killed before the unlock could be written
+                    # A charge without its unlock: purchases commit whole, so this is a fault.
+                    failures.append(f"{label}: Gun was charged to {store[key]} without the candy's unlock")
+                elif key in ("Hero_Select",) or key.startswith("Hero_Unlock_"):
+                    pass
             else:
                 failures.append(f"{label}: {key} is {store[key]} in the store, the log's last value is "
                                 f"{logged.get(key)}: not a write the game makes next")
         if last_charge is not None and last_charge == len(log_sets) - 1 and not differing:
-            torn_purchases += 1  # the charge was the last write: the unlock never came
+            torn_purchases += 1  # the charge was the last write and the store kept no unlock
+            failures.append(f"{label}: a purchase was stored without its unlock")
         if args.verbose:
             print(f"crashkill: {label} {'early ' if early else ''}sets={len(log_sets)} target={target} Gun={store.get('Gun')} "
                   f"{'ahead ' + differing[0] if differing else 'in step'}")
