@@ -33,8 +33,10 @@ std::string usageText() {
            "  --event-log            one line per platform event on stdout\n"
            "  --ad-config-url URL    override the ad configuration endpoint\n"
            "  --ad-list-url URL      override the ad list endpoint\n"
-           "  --autoplay             the game plays by itself (headless bot)\n"
-           "  --quit-after SECONDS   headless: quit after that much game time\n"
+           "  --autoplay             the game plays by itself; headless, it plays until --quit-after,\n"
+           "                         a script's quit, or the process is stopped\n"
+           "  --quit-after SECONDS   quit after that much game time (headless without it: 60 s after\n"
+           "                         the script's last command)\n"
            "  --help                 this text\n"
            "Window keys: mouse = touch, Left/Right or A/D = tilt, Escape/Backspace = back, F11 = fullscreen.\n";
 }
