@@ -109,6 +109,9 @@ void Ball::update(float dt) {
     float x = getPositionX() + speedX * dt;
     const float leftmost = w / 2 + Line::kWallMargin;
     const float rightmost = visible.width - Line::kWallMargin - w / 2;
+    if (x != x) {
+        x = getPositionX();  // an infinite speed over a zero-length frame: stay where the ball is
+    }
     if (x < leftmost) {
         x = leftmost;
     } else if (x > rightmost) {
