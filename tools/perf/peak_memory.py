@@ -174,7 +174,7 @@ def main():
                 with lock:
                     runs = state["runs"]
                 sys.stderr.write(f"peak_memory[{label}]: {runs}/{args.runs} runs after {now - started:.0f} s, "
-                                 f"peak {status.get('VmHWM', 0) / 1024:.1f} MB\n")
+                                 f"peak {status.get('VmHWM', 0) / 1024:.1f} MiB\n")
             if now - started > args.timeout:
                 break
         with lock:
@@ -205,9 +205,9 @@ def main():
         "top_mappings": mappings,
     }
     print(f"peak_memory[{label}]: {runs} runs in {seconds:.0f} s, renderer {state['renderer'] or '?'}: "
-          f"peak {figures['hwm_kb'] / 1024:.1f} MB, resident at the end {figures['rss_kb'] / 1024:.1f} MB")
+          f"peak {figures['hwm_kb'] / 1024:.1f} MiB, resident at the end {figures['rss_kb'] / 1024:.1f} MiB")
     for name, kb in mappings[:6]:
-        print(f"    {kb / 1024:7.1f} MB  {name}")
+        print(f"    {kb / 1024:7.1f} MiB  {name}")
     if args.json:
         with open(args.json, "w") as out:
             json.dump(figures, out, indent=2)

@@ -88,7 +88,7 @@ def main():
     if b:
         us = to_unit(b, "us")
         t.add("Logic of one 60 Hz frame of a run (median of 5)", f"{us:.2f} µs", "< 10 µs", verdict(us < 10),
-              f"{FRAME_BUDGET_US / us:,.0f} times inside the 16.7 ms frame budget")
+              f"{FRAME_BUDGET_US / us:,.0f} times inside the 16.7 ms frame budget".replace(",", " "))
     else:
         t.missing("Logic of one 60 Hz frame of a run", "< 10 µs")
 
@@ -98,13 +98,14 @@ def main():
     if fresh:
         n = int(fresh["allocations"])
         t.add("Heap allocations in 10 000 frames of play (new process)", f"{n}", "0", verdict(n == 0),
-              f"{int(fresh['frames'])} frames after 20 s of play; {int(fresh['points_scored'])} points scored")
+              f"{int(fresh['frames']):,} frames after 20 s of play; call sites: TC_ALLOC_TRACE=1 "
+              "tavrilo-bench --benchmark_filter=Allocations".replace(",", " ", 1))
     else:
         t.missing("Heap allocations in 10 000 frames of play (new process)", "0")
     if later:
         n = int(later["allocations"])
         t.add("  the same after the suite's earlier play", f"{n}", "0", verdict(n == 0),
-              "the pools already hold as many objects as play needs at most")
+              "the pools already hold the objects earlier play made")
 
     # A full frame drawn headless.
     engine = find(suite, "BM_RenderFrame/engine")
