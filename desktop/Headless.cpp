@@ -88,17 +88,17 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
             error = "line " + std::to_string(number) + ": a command follows the time";
             return false;
         }
-        const Argc* spec = nullptr;
+        const Argc* shape = nullptr;
         for (const Argc& c : kCommands) {
-            if (command.name == c.name) spec = &c;
+            if (command.name == c.name) shape = &c;
         }
-        if (!spec) {
+        if (!shape) {
             error = "line " + std::to_string(number) + ": unknown command " + command.name;
             return false;
         }
         std::string word;
-        while (command.args.size() + 1 < spec->count && words >> word) command.args.push_back(word);
-        if (spec->count > 0) {
+        while (command.args.size() + 1 < shape->count && words >> word) command.args.push_back(word);
+        if (shape->count > 0) {
             std::string rest;
             std::getline(words >> std::ws, rest);
             while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
@@ -107,12 +107,12 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
             error = "line " + std::to_string(number) + ": " + command.name + " takes no arguments";
             return false;
         }
-        if (command.args.size() != spec->count) {
+        if (command.args.size() != shape->count) {
             error = "line " + std::to_string(number) + ": " + command.name + " takes " +
-                    std::to_string(spec->count) + " argument(s)";
+                    std::to_string(shape->count) + " argument(s)";
             return false;
         }
-        if (spec->count == 2 && command.name != "set") {
+        if (shape->count == 2 && command.name != "set") {
             float x, y;
             if (!toFloat(command.args[0], x) || !toFloat(command.args[1], y)) {
                 error = "line " + std::to_string(number) + ": " + command.name + " takes X Y in canvas points";

@@ -80,13 +80,13 @@ eng::Vec2 centreOf(const eng::Node* node) {
     return eng::Vec2(node->getPositionX() + box.size.width / 2, node->getPositionY() + box.size.height / 2);
 }
 
-struct GunRowSpec {
+struct GunRowContent {
     const char* logo;
     float logoScale;
     float logoShift;
     const char* statusText;
 };
-const GunRowSpec kGunRows[Scene_MainMenu::GUN_ROW_COUNT] = {
+const GunRowContent kGunRows[Scene_MainMenu::GUN_ROW_COUNT] = {
     {"Texture/logo_nativeX.png", 0.85f, 30, "Offer is loading..."},
     {"Texture/logo_nativeX.png", 0.85f, 30, "Video is loading..."},
     {"Texture/logo_fyber.png", 0.5f, 80, "Offer is loading..."},
@@ -270,7 +270,7 @@ void Scene_MainMenu::buildGunPanel() {
     gunPanelNodes.pushBack(inner);
 
     for (int j = 0; j < GUN_ROW_COUNT; ++j) {
-        const GunRowSpec& spec = kGunRows[j];
+        const GunRowContent& content = kGunRows[j];
         eng::Sprite* row = rectangle(this, eng::Size(550, 100), kGunRow,
                                      inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (j + 1)), kPanelZ,
                                      eng::Vec2(0, 0));
@@ -283,19 +283,19 @@ void Scene_MainMenu::buildGunPanel() {
             picture(this, "Texture/logo_supersonic.png", row->getPosition() + eng::Vec2(15, 50), kPanelZ, eng::Vec2(0, 0.5f));
         gunPanelNodes.pushBack(logo);
         logo->setScale(0.85f);
-        logo->setPositionX(logo->getPositionX() + spec.logoShift);
-        if (eng::Texture* texture = eng::TextureCache::getInstance()->addImage(spec.logo)) {
+        logo->setPositionX(logo->getPositionX() + content.logoShift);
+        if (eng::Texture* texture = eng::TextureCache::getInstance()->addImage(content.logo)) {
             logo->setTexture(texture);
         } else {
-            ENG_LOGW(kTag, "gun row %d: logo \"%s\" is missing", j, spec.logo);
+            ENG_LOGW(kTag, "gun row %d: logo \"%s\" is missing", j, content.logo);
         }
-        logo->setScale(spec.logoScale);
+        logo->setScale(content.logoScale);
 
         eng::Label* status = addALabelTTF(this, FONT_MAIN, "", 30, row->getPosition() + eng::Vec2(535, 5), kPanelZ,
                                           eng::Vec2(1, 0), 1, 1.0f);
         gunPanelNodes.pushBack(status);
         gunStatusLabels.pushBack(status);
-        status->setString(spec.statusText);
+        status->setString(content.statusText);
     }
 
     gunCountLabel = buildTitleBar(gunPanel, inner, "FREE CANDY", 0.8f, gunPanelNodes);
