@@ -460,12 +460,9 @@ private:
 
     // ---- links ------------------------------------------------------------------------------
 
-    // Starts `xdg-open URL` without a shell and without waiting; the child is reaped later.
+    // Starts `xdg-open URL` without a shell and without waiting; the child is reaped later. Only
+    // reached through Device::openURL, which hands over plain web links alone.
     bool openWithSystem(const std::string& url) {
-        if (!isOpenableUrl(url)) {
-            ENG_LOGW(kTag, "refusing to open a link that is not a plain web address");
-            return false;
-        }
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         // stdout may carry the event log; keep the opener's chatter out of it.

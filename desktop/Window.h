@@ -50,29 +50,4 @@ inline float stickToG(int16_t axis) {
 // the ground) as the engine's accelerometer x in g, positive when the right side is lowered.
 inline float padAccelToG(float xMetresPerSecond2) { return -xMetresPerSecond2 / 9.81f; }
 
-// Links handed to the system must be plain web addresses: the text may come from downloaded
-// settings, and anything else (an option such as "--help", a file:// path, a custom scheme, spaces
-// or control characters) is refused.
-inline bool isOpenableUrl(const std::string& url) {
-    auto startsWithNoCase = [&url](const char* prefix) {
-        std::size_t i = 0;
-        for (; prefix[i]; ++i) {
-            if (i >= url.size()) return false;
-            char c = url[i];
-            if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
-            if (c != prefix[i]) return false;
-        }
-        return true;
-    };
-    std::size_t schemeLength = 0;
-    if (startsWithNoCase("https://")) schemeLength = 8;
-    else if (startsWithNoCase("http://")) schemeLength = 7;
-    else return false;
-    if (url.size() <= schemeLength || url.size() > 4096) return false;
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f) return false;
-    }
-    return true;
-}
-
 }  // namespace desktop

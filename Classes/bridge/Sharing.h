@@ -19,15 +19,6 @@ std::string defaultShareLink();
 bool isInternetAvailable();
 // True when connected; otherwise shows the "Error" message box and returns false.
 bool check_Internet_Access();
-// Longest link handed to the system, in bytes: the length every HTTP party is expected to handle.
-// A link comes from the downloaded ad list; a huge one would exceed what the platform can pass
-// to another app (a phone's intent parcel is limited to about 1 MB) and could take the app down.
-constexpr std::size_t kMaxOpenableLinkBytes = 8000;
-
-// True for a link that may be handed to the system: an http or https URL (scheme case-insensitive)
-// with a host, free of control characters, at most kMaxOpenableLinkBytes long. Links from the
-// remote ad list pass through here.
-bool isOpenableLink(const std::string& url);
 // Hands an http(s) link to the system when connected (else the warning is shown). Any other link
 // is refused with a log line and no warning.
 void perform_Open_URL(std::string url);

@@ -103,23 +103,6 @@ std::string loggableURL(const std::string& url) {
     return out;
 }
 
-// Only web links go to the system: a link can come from downloaded data, and other schemes
-// (file:, intent:, custom handlers) could make the system open local files or programs.
-bool isWebLink(const std::string& url) {
-    auto startsWith = [&](const char* prefix) {
-        std::size_t n = std::char_traits<char>::length(prefix);
-        if (url.size() <= n) return false;
-        for (std::size_t i = 0; i < n; ++i) {
-            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
-        }
-        return true;
-    };
-    if (!startsWith("http://") && !startsWith("https://")) return false;
-    for (unsigned char c : url) {
-        if (c <= 0x20 || c == 0x7f) return false;
-    }
-    return true;
-}
 }  // namespace
 
 void Device::setAccelerometerEnabled(bool on) { g_accelerometer = on; }
@@ -134,10 +117,32 @@ void Device::setMessageBoxHandler(std::function<void(const std::string& title, c
     messageBoxHandler() = std::move(h);
 }
 
+bool Device::isOpenableLink(const std::string& url) {
+    if (url.size() > kMaxLinkBytes) return false;
+    auto startsWithNoCase = [&url](const char* prefix) {
+        const std::size_t n = std::char_traits<char>::length(prefix);
+        if (url.size() < n) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::tolower(static_cast<unsigned char>(url[i])) != prefix[i]) return false;
+        }
+        return true;
+    };
+    std::size_t host = 0;
+    if (startsWithNoCase("https://")) host = 8;
+    else if (startsWithNoCase("http://")) host = 7;
+    else return false;
+    if (host >= url.size() || url[host] == '/' || url[host] == '?' || url[host] == '#') return false;
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    return true;
+}
+
 bool Device::openURL(const std::string& url) {
     EventLog::emit("openurl", loggableURL(url));
-    if (!isWebLink(url)) {
-        ENG_LOGW("device", "openURL: not an http(s) link, not opened: '%s'", loggableURL(url).c_str());
+    if (!isOpenableLink(url)) {
+        // At most its first 200 bytes: the link may be huge.
+        ENG_LOGW("device", "openURL: not an openable web link, not opened: '%.200s'", loggableURL(url).c_str());
         return false;
     }
     auto& handler = openURLHandler();

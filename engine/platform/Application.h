@@ -1,5 +1,6 @@
 #pragma once
 // The application base, the view (design canvas fitting) and device services.
+#include <cstddef>
 #include <functional>
 #include <string>
 
@@ -72,9 +73,17 @@ public:
     // Non-blocking system message box (event `messagebox`).
     static void showMessageBox(const std::string& text, const std::string& title);
     static void setMessageBoxHandler(std::function<void(const std::string& title, const std::string& text)> h);
-    // Hands a link to the system (event `openurl`); returns what the handler returned. Only
-    // http(s) links without blanks or control characters reach the handler; others are logged
-    // and refused (false). In the event line blanks and control characters are %XX-encoded.
+    // Longest link handed to the system, in bytes: the length every HTTP party is expected to
+    // handle. Links may come from downloaded data; a huge one could exceed what a platform can pass
+    // to another app (a phone's intent parcel is limited to about 1 MB).
+    static constexpr std::size_t kMaxLinkBytes = 8000;
+    // Whether a link may be handed to the system: an http or https URL (scheme in any case) with a
+    // host, without blanks or control characters, at most kMaxLinkBytes long. Other schemes
+    // (file:, intent:, custom handlers) could make the system open local files or programs.
+    static bool isOpenableLink(const std::string& url);
+    // Hands a link to the system (event `openurl`); returns what the handler returned. Only links
+    // that pass isOpenableLink reach the handler; others are logged and refused (false). In the
+    // event line blanks and control characters are %XX-encoded.
     static bool openURL(const std::string& url);
     static void setOpenURLHandler(std::function<bool(const std::string&)> h);
 };

@@ -4,6 +4,7 @@
 
 #include "desktop/MessageOverlay.h"
 #include "desktop/Window.h"
+#include "engine/platform/Application.h"
 
 using namespace rendertest;
 using Phase = eng::EventDispatcher::TouchPhase;
@@ -182,8 +183,8 @@ TEST(WindowInput, OnlyPlainWebLinksAreHandedToTheSystem) {
         {"", false},
         {"ftp://example.com", false},
     };
-    for (const Case& c : cases) EXPECT_EQ(c.ok, desktop::isOpenableUrl(c.url)) << c.url;
-    EXPECT_FALSE(desktop::isOpenableUrl("https://e.com/" + std::string(5000, 'a')));
+    for (const Case& c : cases) EXPECT_EQ(c.ok, eng::Device::isOpenableLink(c.url)) << c.url;
+    EXPECT_FALSE(eng::Device::isOpenableLink("https://e.com/" + std::string(eng::Device::kMaxLinkBytes, 'a')));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // network starts on the next launch (perform_Generate_Ad, here as the bridge's `java` events; the
 // same road on a real JVM is in JvmRoadTest.cpp) and the menu's link row (perform_Open_URL).
 // Ids are kept and passed on byte for byte; a link reaches the system only when it is a plain
-// http(s) URL of at most kMaxOpenableLinkBytes without control characters.
+// http(s) URL of at most eng::Device::kMaxLinkBytes without control characters.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -12,6 +12,7 @@
 #include "RemoteRoad.h"
 #include "bridge/Sharing.h"
 #include "engine/base/Log.h"
+#include "engine/platform/Application.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ std::string replacementCharacters(int n) {
 std::vector<ValueCase> valueCases() {
     const std::string longId(1000 * 1000, 'n');
     const std::string longLink = "https://example.org/" + std::string(1000 * 1000 - 20, 'a');
-    const std::string maxLink = "https://example.org/" + std::string(kMaxOpenableLinkBytes - 20, 'b');
+    const std::string maxLink = "https://example.org/" + std::string(eng::Device::kMaxLinkBytes - 20, 'b');
     return {
         {"javascript: link", "nx-1", "nx-1", "javascript:alert(document.cookie)", "javascript:alert(document.cookie)", false},
         {"file: link", "nx-1", "nx-1", "file:///data/data/com.Ostrevant.TavriloCandy/shared_prefs/x.xml",
