@@ -132,3 +132,18 @@ inline std::vector<std::string> eventBodiesOf(const std::string& out) {
     }
     return bodies;
 }
+
+// Runs the game headless on dir with the script (written to dir/script.txt) and the event log on.
+inline GameExit runScript(const TempDir& dir, const std::string& script, double limitSeconds = 60) {
+    writeWholeFile(dir.file("script.txt"), script);
+    std::vector<std::string> args = localRun(dir.path());
+    args.insert(args.end(), {"--script", dir.file("script.txt"), "--event-log"});
+    return runGame(args, limitSeconds);
+}
+
+inline bool hasEventBody(const std::vector<std::string>& bodies, const std::string& body) {
+    for (const std::string& b : bodies) {
+        if (b == body) return true;
+    }
+    return false;
+}

@@ -165,19 +165,11 @@ TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
         "5.8 screenshot " + data.file("no-such-dir/shot.png") + "\n"
         "6 key back\n"
         "7 quit\n";
-    writeWholeFile(data.file("script.txt"), script);
-    std::vector<std::string> args = localRun(data.path());
-    args.insert(args.end(), {"--script", data.file("script.txt"), "--event-log"});
-    const GameExit run = runGame(args, 60);
+    const GameExit run = runScript(data, script);
     ASSERT_TRUE(run.exitedWith(0)) << run.describe();
     EXPECT_FALSE(run.reportedAFault()) << run.err;
     const std::vector<std::string> events = eventBodiesOf(run.out);
-    auto has = [&](const std::string& body) {
-        for (const std::string& e : events) {
-            if (e == body) return true;
-        }
-        return false;
-    };
+    auto has = [&](const std::string& body) { return hasEventBody(events, body); };
     EXPECT_TRUE(has("scene Scene_MainMenu"));
     EXPECT_TRUE(has("scene Scene_MainGame")) << run.out;
     EXPECT_TRUE(has("set Gun 2147483647"));

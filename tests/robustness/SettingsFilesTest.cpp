@@ -198,19 +198,11 @@ TEST(SettingsFiles, TheGameStartsOnEveryBadStoreFile) {
             }
         }
 
-        writeWholeFile(dir.file("script.txt"), "4 quit\n");
-        std::vector<std::string> args = localRun(dir.path());
-        args.insert(args.end(), {"--script", dir.file("script.txt"), "--event-log"});
-        const GameExit run = runGame(args, 60);
+        const GameExit run = runScript(dir, "4 quit\n");
         ASSERT_TRUE(run.exitedWith(0)) << run.describe();
         EXPECT_FALSE(run.reportedAFault()) << run.err;
         const std::vector<std::string> events = eventBodiesOf(run.out);
-        auto has = [&](const std::string& body) {
-            for (const std::string& e : events) {
-                if (e == body) return true;
-            }
-            return false;
-        };
+        auto has = [&](const std::string& body) { return hasEventBody(events, body); };
         EXPECT_TRUE(has("scene Scene_MainMenu")) << run.out;
         EXPECT_EQ(has("set Setup_Time_00 true"), c.start == Start::Fresh) << run.out;
 
