@@ -195,6 +195,12 @@ void EventDispatcher::orderedFor(EventListener::Type type, bool withUnreached, s
     std::size_t negatives = 0;
     while (negatives < fixedCount && out[negatives]->fixedPriority_ < 0) ++negatives;
     std::size_t remaining = candidates_.size();
+    if (remaining == 1 && withUnreached) {
+        // One listener needs no ordering, and it hears the event wherever its node hangs: the
+        // tree walk below would be spent on the accelerometer's every-frame readings for nothing.
+        out.push_back(candidates_.front());
+        remaining = 0;
+    }
     if (remaining > 0) {
         Director* director = Director::getInstanceIfExists();
         Scene* root = director ? director->getRunningScene() : nullptr;
