@@ -47,34 +47,6 @@ std::string heroFrame(int i) {
     return name;
 }
 
-// Pictures and rectangles of the build. A picture the media lack (logged by the factory) still
-// gets a node in its place: an empty sprite that draws nothing, placed and sized as the real one
-// would be (a rectangle keeps its box, so its taps still land). The per-row lists thus keep one
-// entry per row, and nothing later in the build reads through a null pointer.
-eng::Sprite* blankSprite(eng::Node* parent, eng::Vec2 position, int zOrder, eng::Vec2 anchor) {
-    eng::Sprite* blank = eng::Sprite::create();
-    parent->addChild(blank, zOrder, 0);
-    blank->setAnchorPoint(anchor);
-    blank->setPosition(position);
-    return blank;
-}
-
-eng::Sprite* picture(eng::Node* parent, const std::string& name, eng::Vec2 position, int zOrder, eng::Vec2 anchor) {
-    if (eng::Sprite* sprite = addASprite(parent, name, position, zOrder, 0, anchor, FIT_NONE)) return sprite;
-    return blankSprite(parent, position, zOrder, anchor);
-}
-
-eng::Sprite* rectangle(eng::Node* parent, eng::Size size, eng::Color3B colour, eng::Vec2 position, int zOrder,
-                       eng::Vec2 anchor) {
-    if (eng::Sprite* rect = addARectFrame(parent, size, colour, position, zOrder, 0, anchor)) return rect;
-    eng::Sprite* blank = blankSprite(parent, position, zOrder, anchor);
-    blank->setContentSize(eng::Size(1, 1));
-    blank->setScaleX(size.width);
-    blank->setScaleY(size.height);
-    blank->setColor(colour);
-    return blank;
-}
-
 eng::Vec2 centreOf(const eng::Node* node) {
     const eng::Rect box = node->getBoundingBox();
     return eng::Vec2(node->getPositionX() + box.size.width / 2, node->getPositionY() + box.size.height / 2);
@@ -148,9 +120,9 @@ void Scene_MainMenu::buildMainScreen() {
     const eng::Size window = eng::Director::getInstance()->getVisibleSize();
     const float W = window.width, H = window.height;
 
-    picture(this, "Background/mainmenu.png", eng::Vec2(W / 2, H / 2), -1, kCentreAnchor);
-    picture(this, "Background/leftborder.png", eng::Vec2(0, 0), -1, eng::Vec2(0, 0));
-    picture(this, "Background/rightborder.png", eng::Vec2(W, 0), -1, eng::Vec2(1, 0));
+    addASprite(this, "Background/mainmenu.png", eng::Vec2(W / 2, H / 2), -1, 0, kCentreAnchor, FIT_NONE);
+    addASprite(this, "Background/leftborder.png", eng::Vec2(0, 0), -1, 0, eng::Vec2(0, 0), FIT_NONE);
+    addASprite(this, "Background/rightborder.png", eng::Vec2(W, 0), -1, 0, eng::Vec2(1, 0), FIT_NONE);
     titleLabel = addALabelTTF_Stroke(this, FONT_MAIN, "TAVRILO \n CANDY", 100, 5, eng::Vec2(W / 2, 950), 0,
                                      kCentreAnchor, eng::Color3B::BLACK, eng::Color3B::WHITE, 1, 1.0f);
     moreCandyLabel = addALabelTTF_Stroke(this, FONT_MAIN, "MORE CANDY", 60, 3, eng::Vec2(W / 2, 170), 0,
@@ -163,13 +135,13 @@ void Scene_MainMenu::buildMainScreen() {
     // An invisible copy of the play button turning about the button's centre carries the chosen
     // candy 37 points above its top edge, so the candy circles the button every 3 seconds while
     // turning about itself at the same rate. The carrier's opacity does not cascade to the candy.
-    eng::Sprite* carrier = picture(this, "btn_play.png", playButton ? playButton->getPosition() : playAt, 0,
-                                   kCentreAnchor);
+    eng::Sprite* carrier = addASprite(this, "btn_play.png", playButton ? playButton->getPosition() : playAt, 0, 0,
+                                   kCentreAnchor, FIT_NONE);
     carrier->setOpacity(0);
     carrier->runAction(eng::RepeatForever::create(eng::RotateBy::create(3.0f, 360.0f)));
     const eng::Size carrierSize = carrier->getContentSize();
-    heroSprite = picture(carrier, heroFrame(0), eng::Vec2(carrierSize.width / 2, carrierSize.height + 37), 0,
-                         kCentreAnchor);
+    heroSprite = addASprite(carrier, heroFrame(0), eng::Vec2(carrierSize.width / 2, carrierSize.height + 37), 0, 0,
+                         kCentreAnchor, FIT_NONE);
     heroSprite->runAction(eng::RepeatForever::create(eng::RotateBy::create(3.0f, 360.0f)));
 }
 
@@ -181,14 +153,14 @@ void Scene_MainMenu::buildHeroPanel() {
         return node;
     };
 
-    eng::Sprite* dimmer = rectangle(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, eng::Vec2(0, 0));
+    eng::Sprite* dimmer = addARectFrame(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, 0, eng::Vec2(0, 0));
     dimmer->setOpacity(150);
     keep(dimmer);
-    heroPanel = rectangle(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ,
+    heroPanel = addARectFrame(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ, 0,
                           eng::Vec2(0, 0));
     keep(heroPanel);
     eng::Sprite* inner =
-        rectangle(this, eng::Size(600, 775), kPanelInner, heroPanel->getPosition(), kPanelZ, eng::Vec2(0, 0));
+        addARectFrame(this, eng::Size(600, 775), kPanelInner, heroPanel->getPosition(), kPanelZ, 0, eng::Vec2(0, 0));
     keep(inner);
 
     // The free-candy row exists only when ads are on at this moment; switching ads off later
@@ -197,8 +169,8 @@ void Scene_MainMenu::buildHeroPanel() {
     for (int i = 0; i < rowCount; ++i) {
         const bool candyRow = i < HERO_COUNT;
         const eng::Color3B colour = !candyRow || eng::Settings::getBool(heroKey(i)) ? kOwnedRow : kLockedRow;
-        eng::Sprite* row = rectangle(this, eng::Size(550, 100), colour,
-                                     inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (i + 1)), kPanelZ,
+        eng::Sprite* row = addARectFrame(this, eng::Size(550, 100), colour,
+                                     inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (i + 1)), kPanelZ, 0,
                                      eng::Vec2(0, 0));
         keep(row);
         heroRows.pushBack(row);
@@ -210,14 +182,14 @@ void Scene_MainMenu::buildHeroPanel() {
         // Picture (owned) or price tag (not owned); showHero picks per row, so these three stay
         // out of heroPanelNodes.
         const eng::Vec2 p = centreOf(row);
-        eng::Sprite* candy = picture(this, heroFrame(i), p, kPanelZ, kCentreAnchor);
+        eng::Sprite* candy = addASprite(this, heroFrame(i), p, kPanelZ, 0, kCentreAnchor, FIT_NONE);
         heroCandySprites.pushBack(candy);
         candy->setVisible(false);
         eng::Label* priceLabel = addALabelTTF(this, FONT_MAIN, parseNumberToString(priceOf(i)), 40, p, kPanelZ,
                                               eng::Vec2(1, 0.5f), 1, 1.0f);
         heroPriceLabels.pushBack(priceLabel);
         priceLabel->setVisible(false);
-        eng::Sprite* icon = picture(this, "candy.png", p + eng::Vec2(25, 0), kPanelZ, eng::Vec2(0, 0.5f));
+        eng::Sprite* icon = addASprite(this, "candy.png", p + eng::Vec2(25, 0), kPanelZ, 0, eng::Vec2(0, 0.5f), FIT_NONE);
         heroPriceIcons.pushBack(icon);
         icon->setVisible(false);
     }
@@ -242,7 +214,7 @@ eng::Label* Scene_MainMenu::buildTitleBar(eng::Sprite* panel, eng::Sprite* inner
     title->setColor(kTitleText);
     if (textScaleX != 1.0f) title->setScaleX(textScaleX);
     eng::Sprite* icon =
-        picture(this, "candy.png", eng::Vec2(W - title->getPositionX(), title->getPositionY()), kPanelZ, eng::Vec2(1, 0.5f));
+        addASprite(this, "candy.png", eng::Vec2(W - title->getPositionX(), title->getPositionY()), kPanelZ, 0, eng::Vec2(1, 0.5f), FIT_NONE);
     nodes.pushBack(icon);
     icon->setScale(0.8f);
     eng::Label* count = addALabelTTF(this, FONT_MAIN, parseNumberToString(eng::Settings::getInt("Gun")), 60,
@@ -259,20 +231,20 @@ void Scene_MainMenu::buildGunPanel() {
     const eng::Size window = eng::Director::getInstance()->getVisibleSize();
     const float W = window.width, H = window.height;
 
-    eng::Sprite* dimmer = rectangle(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, eng::Vec2(0, 0));
+    eng::Sprite* dimmer = addARectFrame(this, window, eng::Color3B::BLACK, eng::Vec2(0, 0), kPanelZ, 0, eng::Vec2(0, 0));
     dimmer->setOpacity(150);
     gunPanelNodes.pushBack(dimmer);
-    gunPanel = rectangle(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ,
+    gunPanel = addARectFrame(this, eng::Size(600, 875), kPanelOuter, eng::Vec2((W - 600) / 2, (H - 875) / 2), kPanelZ, 0,
                          eng::Vec2(0, 0));
     gunPanelNodes.pushBack(gunPanel);
     eng::Sprite* inner =
-        rectangle(this, eng::Size(600, 775), kPanelInner, gunPanel->getPosition(), kPanelZ, eng::Vec2(0, 0));
+        addARectFrame(this, eng::Size(600, 775), kPanelInner, gunPanel->getPosition(), kPanelZ, 0, eng::Vec2(0, 0));
     gunPanelNodes.pushBack(inner);
 
     for (int j = 0; j < GUN_ROW_COUNT; ++j) {
         const GunRowContent& content = kGunRows[j];
-        eng::Sprite* row = rectangle(this, eng::Size(550, 100), kGunRow,
-                                     inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (j + 1)), kPanelZ,
+        eng::Sprite* row = addARectFrame(this, eng::Size(550, 100), kGunRow,
+                                     inner->getPosition() + eng::Vec2(25, 775 - 125.0f * (j + 1)), kPanelZ, 0,
                                      eng::Vec2(0, 0));
         gunPanelNodes.pushBack(row);
         gunRows.pushBack(row);
@@ -280,7 +252,7 @@ void Scene_MainMenu::buildGunPanel() {
         // Every logo starts as the SuperSonic picture and then takes its row's image (and that
         // image's size) and scale.
         eng::Sprite* logo =
-            picture(this, "Texture/logo_supersonic.png", row->getPosition() + eng::Vec2(15, 50), kPanelZ, eng::Vec2(0, 0.5f));
+            addASprite(this, "Texture/logo_supersonic.png", row->getPosition() + eng::Vec2(15, 50), kPanelZ, 0, eng::Vec2(0, 0.5f), FIT_NONE);
         gunPanelNodes.pushBack(logo);
         logo->setScale(0.85f);
         logo->setPositionX(logo->getPositionX() + content.logoShift);

@@ -24,8 +24,12 @@ eng::Sprite* addASprite(eng::Node* parent, const std::string& picture, eng::Vec2
                         int tag, eng::Vec2 anchor, int fitType) {
     eng::Sprite* sprite = makeSpriteFromPicture(picture);
     if (!sprite) {
-        ENG_LOGW(kTag, "picture \"%s\" is neither a cached frame nor a file", picture.c_str());
-        return nullptr;
+        // Callers use the node at once: a picture the media lack still gets a node in its place,
+        // an empty sprite that draws nothing, placed as the real one would be.
+        ENG_LOGW(kTag, "picture \"%s\" is neither a cached frame nor a file: an empty sprite stands in",
+                 picture.c_str());
+        sprite = eng::Sprite::create();
+        if (!sprite) return nullptr;
     }
     if (parent) parent->addChild(sprite, zOrder, tag);
     sprite->setAnchorPoint(anchor);
@@ -48,8 +52,11 @@ eng::Sprite* addARectFrame(eng::Node* parent, eng::Size size, eng::Color3B colou
                            int zOrder, int tag, eng::Vec2 anchor) {
     eng::Sprite* rect = makeSpriteFromPicture(kDotPicture);
     if (!rect) {
-        ENG_LOGE(kTag, "\"%s\" is missing: no rectangle can be drawn", kDotPicture);
-        return nullptr;
+        // Without the pixel nothing is drawn, but the rectangle keeps its box (taps still land).
+        ENG_LOGE(kTag, "\"%s\" is missing: rectangles stay invisible", kDotPicture);
+        rect = eng::Sprite::create();
+        if (!rect) return nullptr;
+        rect->setContentSize(eng::Size(1, 1));
     }
     if (parent) parent->addChild(rect, zOrder);
     // The source is one pixel, so the scale is the size in points.

@@ -26,6 +26,8 @@ inline const char* const FONT_MAIN = "Fonts/Kimberley.ttf";
 // A picture name is a cached sprite frame first, else an image file; null when neither exists.
 eng::Sprite* makeSpriteFromPicture(const std::string& picture);
 
+// A picture that is neither (missing media) is logged and an empty sprite takes its place, so the
+// returned node is never null for a caller with a parent.
 eng::Sprite* addASprite(eng::Node* parent, const std::string& picture, eng::Vec2 position, int zOrder,
                         int tag, eng::Vec2 anchor, int fitType);
 
