@@ -173,4 +173,3 @@ LayerAll* LayerAll::getRunningLayer() {
     return dynamic_cast<LayerAll*>(scene->getChildByTag(LAYER_TAG));
 }
 
-void LayerAll::replaceDownloader(std::unique_ptr<eng::Downloader> next) { fileDownloader = std::move(next); }

@@ -83,6 +83,8 @@ protected:
 
 private:
     void onKeyReleasedRouted(eng::KeyCode code);
-    void replaceDownloader(std::unique_ptr<eng::Downloader> next);
-    friend class RemoteChecks;
+    // Makes a fresh downloader the layer's (the previous one is destroyed and abandons its transfer)
+    // and fetches url into the writable directory under fileName; its handlers report to
+    // update_Download. Implemented with the remote checks.
+    void startDownload(const std::string& url, const char* fileName);
 };

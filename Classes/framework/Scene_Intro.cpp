@@ -82,8 +82,7 @@ void Scene_Intro::onReplaceSceneTimer() {
 }
 
 void Scene_Intro::changeScene() {
-    // The menu is entered exactly once per start, whatever timer or hook asks again.
-    if (leaving) return;
-    leaving = true;
+    // Once leaving (the layer no longer runs), a second call would replace the scene again.
+    if (!isRunning()) return;
     replaceScene_Fade(Scene_MainMenu::createScene(), eng::Color3B(255, 255, 255), 0.5f);
 }

@@ -22,5 +22,4 @@ private:
     void loadingStep();
     void onReplaceSceneTimer();
     int loadedSteps = 0;
-    bool leaving = false;
 };

@@ -17,25 +17,17 @@
 #include "remote/RemoteFlags.h"
 #include "remote/RemoteFormats.h"
 
-// Access to LayerAll's downloader slot for the remote checks.
-class RemoteChecks {
-public:
-    // Makes a fresh downloader the layer's (the previous one, if any, is destroyed and abandons its
-    // transfer), then fetches url into the writable directory under fileName. Both handlers report
-    // back the URL the task was made for.
-    static void startDownload(LayerAll* layer, const std::string& url, const char* fileName) {
-        layer->fileDownloader = std::make_unique<eng::Downloader>();
-        eng::Downloader& downloader = *layer->fileDownloader;
-        // Attached before control returns to the frame loop, so no result can be missed.
-        downloader.onFileTaskSuccess = [layer, url](const eng::DownloadTask&) {
-            layer->update_Download(url, true);
-        };
-        downloader.onTaskError = [layer, url](const eng::DownloadTask&, int, int, const std::string&) {
-            layer->update_Download(url, false);
-        };
-        downloader.createDownloadFileTask(url, eng::Files::getWritablePath() + fileName, fileName);
-    }
-};
+void LayerAll::startDownload(const std::string& url, const char* fileName) {
+    fileDownloader = std::make_unique<eng::Downloader>();
+    eng::Downloader& downloader = *fileDownloader;
+    // Attached before control returns to the frame loop, so no result can be missed. Both report
+    // the URL the task was made for.
+    downloader.onFileTaskSuccess = [this, url](const eng::DownloadTask&) { update_Download(url, true); };
+    downloader.onTaskError = [this, url](const eng::DownloadTask&, int, int, const std::string&) {
+        update_Download(url, false);
+    };
+    downloader.createDownloadFileTask(url, eng::Files::getWritablePath() + fileName, fileName);
+}
 
 void LayerAll::check_For_Ad_Configure() {
     if (g_is_Ad_Checked) {
@@ -45,14 +37,14 @@ void LayerAll::check_For_Ad_Configure() {
         check_For_Ad();
         return;
     }
-    RemoteChecks::startDownload(this, URL_Ad_Configure(), kFile_Ad_Configure);
+    startDownload(URL_Ad_Configure(), kFile_Ad_Configure);
 }
 
 void LayerAll::check_For_Ad() {
     if (g_is_Ad_Checked) {
         return;
     }
-    RemoteChecks::startDownload(this, URL_Ad(), kFile_Ad);
+    startDownload(URL_Ad(), kFile_Ad);
 }
 
 void LayerAll::update_Download(std::string url, bool success) {
