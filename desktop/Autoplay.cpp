@@ -90,9 +90,6 @@ void readMemory(long& rssKb, long& hwmKb) {
 void countTree(const eng::Node* node, Autoplay::Census& c) {
     if (!node) return;
     ++c.nodes;
-    if (dynamic_cast<const Ball*>(node)) ++c.ballsInPlay;
-    else if (dynamic_cast<const Line*>(node)) ++c.linesInPlay;
-    else if (dynamic_cast<const Candy*>(node)) ++c.candiesInPlay;
     for (const eng::Node* child : node->getChildren()) countTree(child, c);
 }
 
@@ -178,6 +175,10 @@ Autoplay::Census Autoplay::takeCensus() {
         }
         c.listeners = director->getEventDispatcher()->listenerCount();
     }
+    // Pooled objects are never destroyed, so those ever made are those alive.
+    c.balls = Object_Pool<Ball>::everMade.size();
+    c.lines = Object_Pool<Line>::everMade.size();
+    c.candies = Object_Pool<Candy>::everMade.size();
     c.ballsFree = Object_Pool<Ball>::pool.size();
     c.linesFree = Object_Pool<Line>::pool.size();
     c.candiesFree = Object_Pool<Candy>::pool.size();
@@ -192,8 +193,7 @@ void Autoplay::report(const char* what) {
                  "autoplay: %s%st=%.3f runs=%d best=%d purchase_taps=%d pool Ball=%zu Line=%zu Candy=%zu"
                  " free_Ball=%zu free_Line=%zu free_Candy=%zu nodes=%zu listeners=%zu effect_ids=%zu"
                  " rss_kb=%ld hwm_kb=%ld\n",
-                 what, *what ? " " : "", now_, runs_, best_, purchases_, c.ballsInPlay + c.ballsFree,
-                 c.linesInPlay + c.linesFree, c.candiesInPlay + c.candiesFree, c.ballsFree, c.linesFree,
+                 what, *what ? " " : "", now_, runs_, best_, purchases_, c.balls, c.lines, c.candies, c.ballsFree, c.linesFree,
                  c.candiesFree, c.nodes, c.listeners, c.effectIds, c.rssKb, c.hwmKb);
     std::fflush(stderr);
 }

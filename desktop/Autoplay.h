@@ -50,8 +50,8 @@ public:
 
     // What the summary lines report about live objects.
     struct Census {
-        std::size_t ballsInPlay = 0, linesInPlay = 0, candiesInPlay = 0;  // in the shown scene tree(s)
-        std::size_t ballsFree = 0, linesFree = 0, candiesFree = 0;       // in the pools' free lists
+        std::size_t balls = 0, lines = 0, candies = 0;                 // ever created (all still alive)
+        std::size_t ballsFree = 0, linesFree = 0, candiesFree = 0;     // in the pools' free lists
         std::size_t nodes = 0;       // nodes of the shown scene tree(s)
         std::size_t listeners = 0;   // listeners registered with the event dispatcher
         std::size_t effectIds = 0;   // the sound manager's remembered effect ids
