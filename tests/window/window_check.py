@@ -149,7 +149,7 @@ class Game:
         self.proc = subprocess.Popen(
             [GAME, "--event-log", "--seed", "5", "--data-dir", self.data, "--quit-after", "120",
              "--ad-config-url", "http://127.0.0.1:9/c.xml", "--ad-list-url", "http://127.0.0.1:9/l.xml", *extra],
-            env=screen.env, stdout=self.log, stderr=subprocess.DEVNULL)
+            env=screen.env, stdout=self.log, stderr=open(os.path.join(self.data, "stderr.txt"), "w"))
         self.window = None
 
     def events(self):
@@ -167,7 +167,7 @@ class Game:
             time.sleep(0.05)
         return False
 
-    def find_window(self, seconds=20):
+    def find_window(self, seconds=30):
         # A busy machine (the other tests run beside this one) can take several seconds to start
         # the game and map its window.
         deadline = time.time() + seconds
@@ -191,15 +191,21 @@ class Game:
 
     def reach_menu(self, label):
         """Waits for the window and the main menu; False (after one failure line) if neither came."""
-        if self.find_window() and self.wait_for(r" scene Scene_MainMenu$", 20):
+        # Generous waits: on a busy machine frames are slow, and the real clock's stall clamp then
+        # makes game time run slower than real time.
+        found = self.find_window()
+        if found and self.wait_for(r" scene Scene_MainMenu$", 60):
             self.settle()
             return True
-        fail(label + ": the menu never showed")
+        fail(label + (": the menu never showed" if found else ": the game's window never appeared"))
+        for name, text in (("events", self.events()), ("stderr", open(os.path.join(self.data, "stderr.txt")).read())):
+            print(f"  last {name} lines:\n    " + "\n    ".join(text.splitlines()[-12:]), flush=True)
         return False
 
     def settle(self):
-        # Two frames at 60 Hz are plenty; leave the window manager time to finish moving things.
-        time.sleep(0.6)
+        # A few frames, and time for the window manager to finish moving things (more than a
+        # 60 Hz machine needs, for a busy one).
+        time.sleep(1.0)
 
     def key(self, name):
         self.screen.run(["xdotool", "windowfocus", "--sync", self.window], check=False)
