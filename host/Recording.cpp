@@ -1,11 +1,11 @@
 #include "host/Recording.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <sstream>
 
 #include "engine/base/Log.h"
 
@@ -235,8 +235,10 @@ std::string quoteRecorded(const std::string& bytes) {
 
 bool parseRecording(const std::string& text, Recording& out, std::string& error) {
     out = Recording();
-    std::istringstream lines(text);
+    // Split by hand, not with std::istringstream: iostreams would bring the locale library into
+    // the browser's download.
     std::string line;
+    std::size_t next = 0;  // start of the line after `line`
     int number = 0;
     enum class Part { Magic, Head, Inputs, Done } part = Part::Magic;
     bool haveSeed = false, haveScreen = false;
@@ -244,7 +246,10 @@ bool parseRecording(const std::string& text, Recording& out, std::string& error)
         error = "line " + std::to_string(number) + ": " + why;
         return false;
     };
-    while (std::getline(lines, line)) {
+    while (next < text.size()) {
+        const std::size_t end = std::min(text.find('\n', next), text.size());
+        line.assign(text, next, end - next);
+        next = end + 1;
         ++number;
         std::vector<std::string> w;
         std::string why;

@@ -33,9 +33,6 @@ SHEET2 = "SpriteBatch/SpriteBatch_01"   # buttons, panels and the currency icon
 SHEET1_W = world.FLOOR_W
 SHEET2_W = 1024
 
-MUSIC_KBPS = 80
-EFFECT_KBPS = 96
-
 
 def _save_png(img, path):
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -84,23 +81,19 @@ def make_pictures(out, font_path):
 
 
 def _render_sound(job):
-    name, loop, kbps, out = job
-    table = music.MUSIC if loop else music.EFFECTS
-    mix = table[name]()
-    samples = mix.finish(rms_target=0.12, edge_fade=0.0) if loop else mix.finish(peak=0.89)
+    name, out = job
+    samples = music.render(name)
     with tempfile.TemporaryDirectory() as tmp:
         wav = os.path.join(tmp, "sound.wav")
         synth.write_wav(wav, samples)
         dst = os.path.join(out, name)
         os.makedirs(os.path.dirname(dst), exist_ok=True)
-        subprocess.run(["lame", "--quiet", "-m", "m", "-b", str(kbps), "--resample", "44.1", "-q", "2",
-                        "--noreplaygain", wav, dst], check=True)
+        subprocess.run(["lame"] + music.lame_options(name) + [wav, dst], check=True)
     return name, len(samples) / synth.SR, os.path.getsize(dst)
 
 
 def make_sounds(out, jobs_max):
-    jobs = [(n, True, MUSIC_KBPS, out) for n in music.MUSIC]
-    jobs += [(n, False, EFFECT_KBPS, out) for n in music.EFFECTS]
+    jobs = [(n, out) for n in list(music.MUSIC) + list(music.EFFECTS)]
     with concurrent.futures.ProcessPoolExecutor(max_workers=jobs_max) as pool:
         for name, secs, size in pool.map(_render_sound, jobs):
             print("sound: %s %.2f s, %d KB" % (name, secs, size // 1024))

@@ -1,7 +1,7 @@
 #include "remote/RemoteFormats.h"
 
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <pugixml.hpp>
 
 #include "bridge/AdFlags.h"
@@ -140,25 +140,26 @@ void applyAdList(const std::string& bytes, const AdNetworkStarter& start) {
 
 bool readRemoteFile(const std::string& path, std::string& out) {
     out.clear();
-    std::ifstream in(path, std::ios::binary);
+    std::FILE* in = std::fopen(path.c_str(), "rb");  // stdio, not iostreams (see Files::readFile)
     if (!in) {
         ENG_LOGW("remote", "cannot open %s", path.c_str());
         return false;
     }
     // Read one byte past the cap so an oversized file is told apart from one of exactly the cap.
     out.resize(kRemoteFileMaxBytes + 1);
-    in.read(&out[0], static_cast<std::streamsize>(out.size()));
-    const std::streamsize got = in.gcount();
-    if (in.bad()) {
+    const std::size_t got = std::fread(&out[0], 1, out.size(), in);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) {
         ENG_LOGW("remote", "cannot read %s", path.c_str());
         out.clear();
         return false;
     }
-    if (static_cast<std::size_t>(got) > kRemoteFileMaxBytes) {
+    if (got > kRemoteFileMaxBytes) {
         ENG_LOGW("remote", "%s is larger than %zu bytes; ignored", path.c_str(), kRemoteFileMaxBytes);
         out.clear();
         return false;
     }
-    out.resize(static_cast<std::size_t>(got));
+    out.resize(got);
     return true;
 }

@@ -4,10 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "engine/base/Log.h"
 
@@ -103,13 +102,18 @@ bool Files::readFile(const std::string& path, std::string& out) {
     struct stat st;
     if (stat(actual.c_str(), &st) != 0 && !path.empty() && path[0] != '/') actual = fullPath(path);
     if (stat(actual.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
-    std::ifstream in(actual, std::ios::binary);
+    // C stdio rather than <fstream>: iostreams bring the whole locale library (some 90 KB) into the
+    // browser's download.
+    std::FILE* in = std::fopen(actual.c_str(), "rb");
     if (!in) return false;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return false;
-    out = buffer.str();
-    return true;
+    out.reserve(std::size_t(st.st_size));
+    char chunk[16384];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, in)) > 0) out.append(chunk, got);
+    const bool failed = std::ferror(in) != 0;
+    std::fclose(in);
+    if (failed) out.clear();
+    return !failed;
 }
 
 }  // namespace eng

@@ -199,20 +199,11 @@ Scene* Node::getScene() const {
 
 // ---- properties ------------------------------------------------------------------------------
 
-void Node::setPosition(const Vec2& p) { position_ = p; }
-void Node::setAnchorPoint(const Vec2& a) { anchor_ = a; }
-void Node::setContentSize(const Size& s) { contentSize_ = s; }
-void Node::setScaleX(float s) { scaleX_ = s; }
-void Node::setScaleY(float s) { scaleY_ = s; }
-void Node::setRotation(float degrees) { rotation_ = degrees; }
-
 void Node::setLocalZOrder(int z) {
     if (localZOrder_ == z) return;
     localZOrder_ = z;
     if (parent_) parent_->sortDirty_ = true;
 }
-
-void Node::setOpacity(uint8_t opacity) { opacity_ = opacity; }
 
 uint8_t Node::getDisplayedOpacity() const {
     if (parent_ && parent_->cascadeOpacity_) {

@@ -51,26 +51,30 @@ public:
     Scene* getScene() const;
 
     // --- properties ---
-    virtual void setPosition(const Vec2& p);
+    // The setters only store: inline and not virtual, so a caller's Vec2 goes straight into the
+    // node. The scroll moves every row and candy some 20 times a frame; as calls through the
+    // vtable that was over a quarter of the frame's logic in WebAssembly, where each callee read
+    // the Vec2 back from the caller's stack.
+    void setPosition(const Vec2& p) { position_ = p; }
     void setPosition(float x, float y) { setPosition(Vec2(x, y)); }
     const Vec2& getPosition() const { return position_; }
     void setPositionX(float x) { setPosition(Vec2(x, position_.y)); }
     void setPositionY(float y) { setPosition(Vec2(position_.x, y)); }
     float getPositionX() const { return position_.x; }
     float getPositionY() const { return position_.y; }
-    virtual void setAnchorPoint(const Vec2& a);
+    void setAnchorPoint(const Vec2& a) { anchor_ = a; }
     const Vec2& getAnchorPoint() const { return anchor_; }
-    virtual void setContentSize(const Size& s);
+    void setContentSize(const Size& s) { contentSize_ = s; }
     const Size& getContentSize() const { return contentSize_; }
     void setScale(float s) { setScaleX(s); setScaleY(s); }
     void setScale(float sx, float sy) { setScaleX(sx); setScaleY(sy); }
-    virtual void setScaleX(float s);
-    virtual void setScaleY(float s);
+    void setScaleX(float s) { scaleX_ = s; }
+    void setScaleY(float s) { scaleY_ = s; }
     float getScaleX() const { return scaleX_; }
     float getScaleY() const { return scaleY_; }
     // Only meaningful when both axes agree; returns the x scale.
     float getScale() const { return scaleX_; }
-    virtual void setRotation(float degrees);
+    void setRotation(float degrees) { rotation_ = degrees; }
     float getRotation() const { return rotation_; }
     // Keeps the order of arrival: among equal z-orders the node stays where it was added.
     void setLocalZOrder(int z);
@@ -79,18 +83,18 @@ public:
     int getTag() const { return tag_; }
     void setName(const std::string& name) { name_ = name; }
     const std::string& getName() const { return name_; }
-    virtual void setVisible(bool v) { visible_ = v; }
+    void setVisible(bool v) { visible_ = v; }
     bool isVisible() const { return visible_; }
 
     // Opacity 0..255. With cascading on, children's displayed opacity is multiplied by this
     // node's displayed opacity.
-    virtual void setOpacity(uint8_t opacity);
+    void setOpacity(uint8_t opacity) { opacity_ = opacity; }
     uint8_t getOpacity() const { return opacity_; }
     uint8_t getDisplayedOpacity() const;
     void setCascadeOpacityEnabled(bool on) { cascadeOpacity_ = on; }
     bool isCascadeOpacityEnabled() const { return cascadeOpacity_; }
     // Tint colour, multiplied into the node's pixels (white = unchanged). Cascades like opacity.
-    virtual void setColor(const Color3B& color) { color_ = color; }
+    void setColor(const Color3B& color) { color_ = color; }
     const Color3B& getColor() const { return color_; }
     Color3B getDisplayedColor() const;
     void setCascadeColorEnabled(bool on) { cascadeColor_ = on; }

@@ -294,3 +294,25 @@ EFFECTS = {
     "Sound/dead_bottom.mp3": fx_dead_bottom,
     "Sound/land.mp3": fx_land,
 }
+
+
+# ----------------------------------------------------------------------------------------------
+# The committed files: rendered and encoded by tools/make_media.py (and rendered again by
+# scripts/web/music.py, which encodes the loops for the browser site).
+
+MUSIC_KBPS = 80
+EFFECT_KBPS = 96
+
+
+def render(name):
+    """The 16-bit samples of `name`, a key of MUSIC (normalised by loudness, no fades: a loop's end
+    runs into its start) or of EFFECTS (normalised to a peak)."""
+    if name in MUSIC:
+        return MUSIC[name]().finish(rms_target=0.12, edge_fade=0.0)
+    return EFFECTS[name]().finish(peak=0.89)
+
+
+def lame_options(name):
+    """lame's options for the committed file `name`: constant bit rate, mono, 44.1 kHz."""
+    kbps = MUSIC_KBPS if name in MUSIC else EFFECT_KBPS
+    return ["--quiet", "-m", "m", "-b", str(kbps), "--resample", "44.1", "-q", "2", "--noreplaygain"]
