@@ -87,7 +87,9 @@ web_pid=""
 if [ "$WEB" = 1 ]; then
   echo "bench: the browser version (build-web/site, headless Chromium, node)"
   scripts/web/build.sh --with-browser >"$OUT/web-build.log" 2>&1
-  cmake --build build-web --target tavrilo-frame-bench >>"$OUT/web-build.log" 2>&1
+  # emcc's JavaScript tools need Debian's node modules (acorn) and its python, as in build.sh.
+  NODE_PATH=/usr/share/nodejs EMSDK_PYTHON=/usr/bin/python3 \
+    cmake --build build-web --target tavrilo-frame-bench >>"$OUT/web-build.log" 2>&1
   cmake --build "$BUILD_DIR" --target tavrilo-frame-bench >>"$OUT/web-build.log" 2>&1
   # The timed figures first, on a quiet machine; the memory figure beside the desktop's memory runs.
   /usr/bin/python3 tools/perf/web_bench.py --site build-web/site --native "$BUILD_DIR/tavrilo-frame-bench" \
