@@ -171,15 +171,27 @@ class Game:
         # A busy machine (the other tests run beside this one) can take several seconds to start
         # the game and map its window.
         deadline = time.time() + seconds
+        last = None
         while time.time() < deadline:
-            ids = [w for w in self.screen.run(["xdotool", "search", "--name", "^Tavrilo Candy$"], check=False).split()
-                   if w.isdigit()]
+            last = subprocess.run(["xdotool", "search", "--name", "^Tavrilo Candy$"], env=self.screen.env,
+                                  stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=20)
+            ids = [w for w in last.stdout.split() if w.isdigit()]
             if ids:
                 self.window = ids[0]
                 return True
             if self.proc.poll() is not None:
                 return False
             time.sleep(0.05)
+        # Seen once on a loaded 2-core machine: the game at its menu, yet xdotool found no window
+        # for 30 s. Say what xdotool said and look the window up in the screen's tree instead.
+        tree = self.screen.run(["xwininfo", "-root", "-tree"], check=False)
+        print(f"  note: xdotool found no window (status {last.returncode if last else '-'}, "
+              f"stderr {last.stderr.strip() if last else ''!r}); the screen's windows:\n    "
+              + "\n    ".join(tree.splitlines()[:20]), flush=True)
+        m = re.search(r'^\s*(0x[0-9a-f]+) "Tavrilo Candy"', tree, re.M)
+        if m:
+            self.window = str(int(m.group(1), 16))
+            return True
         return False
 
     def client(self):
@@ -197,7 +209,12 @@ class Game:
         if found and self.wait_for(r" scene Scene_MainMenu$", 60):
             self.settle()
             return True
-        fail(label + (": the menu never showed" if found else ": the game's window never appeared"))
+        if self.proc.poll() is not None:
+            fail(f"{label}: the game exited with status {self.proc.returncode}")
+        elif not found:
+            fail(label + ": the game's window never appeared")
+        else:
+            fail(label + ": the menu never showed")
         for name, text in (("events", self.events()), ("stderr", open(os.path.join(self.data, "stderr.txt")).read())):
             print(f"  last {name} lines:\n    " + "\n    ".join(text.splitlines()[-12:]), flush=True)
         return False
