@@ -59,6 +59,40 @@ std::vector<std::string> without(std::vector<std::string> bodies, const std::vec
     return bodies;
 }
 
+// A run's event lines with their times, the download lines apart and without theirs: a download's
+// answer comes from the downloader's thread, so the frame it lands in varies from run to run.
+struct SplitLog {
+    std::vector<std::string> timed;      // every other line, as printed
+    std::vector<std::string> downloads;  // "download URL ok|fail", in order
+    bool operator==(const SplitLog& o) const { return timed == o.timed && downloads == o.downloads; }
+};
+
+SplitLog splitDownloads(const std::string& out) {
+    SplitLog log;
+    std::istringstream text(out);
+    std::string raw;
+    while (std::getline(text, raw)) {
+        if (raw.compare(0, 2, "t=") != 0) continue;
+        const std::size_t body = raw.find(' ');
+        if (body != std::string::npos && raw.compare(body + 1, 9, "download ") == 0)
+            log.downloads.push_back(raw.substr(body + 1));
+        else
+            log.timed.push_back(raw);
+    }
+    return log;
+}
+
+std::vector<std::string> bodiesOf(const std::vector<std::string>& timed) {
+    std::vector<std::string> bodies;
+    for (const std::string& l : timed) bodies.push_back(l.substr(l.find(' ') + 1));
+    return bodies;
+}
+
+void PrintTo(const SplitLog& log, std::ostream* os) {
+    for (const std::string& l : log.timed) *os << "\n  " << l;
+    for (const std::string& l : log.downloads) *os << "\n  (any time) " << l;
+}
+
 // One headless run of the script from a fresh data directory, with extra flags.
 GameExit play(const std::string& script, const std::vector<std::string>& flags, const char* seed = "3") {
     TempDir dir;
@@ -153,14 +187,17 @@ TEST(TestAds, WithAdsNoneEveryLineIsAsWithoutTheFlagAndTestAdsAddOnlyTheRewards)
     const GameExit none = play(kMenuOffers, {"--online", "--ads", "none"});
     const GameExit test = play(kMenuOffers, {"--online", "--ads", "test"});
     for (const GameExit* run : {&plain, &none, &test}) ASSERT_TRUE(run->exitedWith(0)) << run->describe();
-    EXPECT_EQ(none.out, plain.out);
+    EXPECT_EQ(splitDownloads(none.out), splitDownloads(plain.out));
     const std::vector<std::string> noneBodies = eventBodiesOf(none.out);
+    const SplitLog testLog = splitDownloads(test.out), noneLog = splitDownloads(none.out);
     EXPECT_EQ(countOf(noneBodies, kOfferWall), 1);
     EXPECT_EQ(countOf(noneBodies, kFyberVideo), 1);
     EXPECT_EQ(countOf(noneBodies, "openurl https://example.org/more"), 1);
     EXPECT_EQ(countOf(noneBodies, "set Gun 1350"), 0);
     // The stand-in makes no event lines of its own and changes none of the bridge's.
-    EXPECT_EQ(without(eventBodiesOf(test.out), {"set Gun 1350", "set Gun 1450"}), noneBodies);
+    EXPECT_EQ(noneLog.downloads.size(), 2u) << "the configuration and the list";
+    EXPECT_EQ(testLog.downloads, noneLog.downloads);
+    EXPECT_EQ(without(bodiesOf(testLog.timed), {"set Gun 1350", "set Gun 1450"}), bodiesOf(noneLog.timed));
     EXPECT_EQ(countOf(eventBodiesOf(test.out), "set Gun 1450"), 1);
 }
 
