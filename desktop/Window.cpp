@@ -126,8 +126,8 @@ private:
         eng::Device::setOpenURLHandler([this](const std::string& url) { return openWithSystem(url); });
         hooksInstalled_ = true;
 
-        SDL_GetRendererOutputSize(sdlRenderer_, &drawableW_, &drawableH_);
-        if (!host_.launch(eng::Size(float(drawableW_), float(drawableH_)))) {
+        output_.follow(sdlRenderer_);
+        if (!host_.launch(eng::Size(float(output_.width()), float(output_.height())))) {
             ENG_LOGE(kTag, "the game did not launch");
             return false;
         }
@@ -233,12 +233,7 @@ private:
     }
 
     void followOutputSize() {
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-        if (w == drawableW_ && h == drawableH_) return;
-        drawableW_ = w;
-        drawableH_ = h;
-        host_.resize(eng::Size(float(w), float(h)));
+        if (output_.follow(sdlRenderer_)) host_.resize(eng::Size(float(output_.width()), float(output_.height())));
     }
 
     static double secondsNow() {
@@ -406,16 +401,13 @@ private:
 
     // Window coordinates (screen units, origin top-left) -> drawable pixels -> canvas points.
     eng::Vec2 windowToCanvas(float x, float y) const {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        float sx = ww > 0 ? float(drawableW_) / float(ww) : 1.0f;
-        float sy = wh > 0 ? float(drawableH_) / float(wh) : 1.0f;
-        return pixelsToCanvas(x * sx, y * sy);
+        output_.fromWindow(window_, x, y);
+        return pixelsToCanvas(x, y);
     }
 
     // Finger positions come normalised to the window (0..1).
     eng::Vec2 fingerToCanvas(float nx, float ny) const {
-        return pixelsToCanvas(nx * float(drawableW_), ny * float(drawableH_));
+        return pixelsToCanvas(nx * float(output_.width()), ny * float(output_.height()));
     }
 
     eng::Vec2 pixelsToCanvas(float px, float py) const { return host_.surfaceToCanvas(eng::Vec2(px, py)); }
@@ -506,7 +498,7 @@ private:
     bool coversScreen_ = false;       // without one: the window covers its display (F11)
     ScreenRect restore_;              // where it was before, screen points
     ScreenRect usable_;               // the display's usable area, when the default size is fitted to it
-    int drawableW_ = 0, drawableH_ = 0;  // renderer output, pixels
+    host::RendererOutput output_;  // renderer output, pixels
     Uint64 startCounter_ = 0;
     host::RealClock clock_;
     bool mouseHeld_ = false;

@@ -190,8 +190,8 @@ public:
 private:
     bool launch() {
         launched_ = true;
-        SDL_GetRendererOutputSize(sdlRenderer_, &drawableW_, &drawableH_);
-        if (!core_.launch(eng::Size(float(drawableW_), float(drawableH_)))) {
+        output_.follow(sdlRenderer_);
+        if (!core_.launch(eng::Size(float(output_.width()), float(output_.height())))) {
             ENG_LOGE(kTag, "the game did not launch");
             return false;
         }
@@ -230,12 +230,7 @@ private:
     }
 
     void followOutputSize() {
-        int w = 0, h = 0;
-        if (SDL_GetRendererOutputSize(sdlRenderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
-        if (w == drawableW_ && h == drawableH_) return;
-        drawableW_ = w;
-        drawableH_ = h;
-        core_.resize(eng::Size(float(w), float(h)));
+        if (output_.follow(sdlRenderer_)) core_.resize(eng::Size(float(output_.width()), float(output_.height())));
     }
 
     // ---- events -----------------------------------------------------------------------------
@@ -295,16 +290,13 @@ private:
     // SDL reports mouse positions in CSS pixels of the canvas; the drawing surface is in device
     // pixels.
     eng::Vec2 cssToCanvas(float x, float y) const {
-        int ww = 0, wh = 0;
-        SDL_GetWindowSize(window_, &ww, &wh);
-        const float sx = ww > 0 ? float(drawableW_) / float(ww) : 1.0f;
-        const float sy = wh > 0 ? float(drawableH_) / float(wh) : 1.0f;
-        return core_.surfaceToCanvas(eng::Vec2(x * sx, y * sy));
+        output_.fromWindow(window_, x, y);
+        return core_.surfaceToCanvas(eng::Vec2(x, y));
     }
 
     // Finger positions come normalised to the canvas (0..1).
     eng::Vec2 fingerToCanvas(const SDL_TouchFingerEvent& f) const {
-        return core_.surfaceToCanvas(eng::Vec2(f.x * float(drawableW_), f.y * float(drawableH_)));
+        return core_.surfaceToCanvas(eng::Vec2(f.x * float(output_.width()), f.y * float(output_.height())));
     }
 
     // One reading per frame, as a phone's sensor reports: the device's own tilt where it has
@@ -335,7 +327,7 @@ private:
     std::unique_ptr<host::Autoplay> autoplay_;
     bool storageLoaded_ = false, persistent_ = false, launched_ = false;
     bool drewFrame_ = false, firstFrameShown_ = false;
-    int drawableW_ = 0, drawableH_ = 0;  // device pixels
+    host::RendererOutput output_;  // the drawing buffer, device pixels
     bool mouseHeld_ = false;
     host::FingerIds fingers_;
     bool leftHeld_ = false, rightHeld_ = false;
