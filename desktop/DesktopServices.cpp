@@ -1,7 +1,12 @@
 #include "desktop/DesktopServices.h"
 
+#include <fcntl.h>
 #include <ifaddrs.h>
 #include <net/if.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <fstream>
@@ -9,10 +14,11 @@
 #include <sstream>
 #include <utility>
 
-#include "bridge/Module.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "host/SharerLink.h"
+
+extern char** environ;
 
 namespace desktop {
 
@@ -52,7 +58,44 @@ std::set<std::string> runningInterfaces() {
     return names;
 }
 
+std::vector<pid_t>& linkOpeners() {
+    static std::vector<pid_t> children;  // xdg-open processes not yet reaped
+    return children;
+}
+
+// Starts `xdg-open URL` without a shell and without waiting; the child is reaped later. Only
+// reached through Device::openURL, which hands over plain web links alone.
+bool openWithSystem(const std::string& url) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // stdout may carry the event log; keep the opener's chatter out of it.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "xdg-open";
+    std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) {
+        ENG_LOGW(kTag, "cannot start xdg-open: error %d", rc);
+        return false;
+    }
+    linkOpeners().push_back(pid);
+    return true;
+}
+
 }  // namespace
+
+void reapLinkOpeners() {
+    std::vector<pid_t>& children = linkOpeners();
+    children.erase(std::remove_if(children.begin(), children.end(),
+                                  [](pid_t pid) {
+                                      int status = 0;
+                                      const pid_t r = waitpid(pid, &status, WNOHANG);
+                                      return r == pid || r < 0;
+                                  }),
+                   children.end());
+}
 
 std::vector<std::string> defaultRouteInterfaces(const std::string& ipv4RouteTable,
                                                 const std::string& ipv6RouteTable) {
@@ -132,14 +175,15 @@ bool hasNetworkConnection() {
     return false;
 }
 
-void installDesktopServices() {
-    PlatformFallbacks fallbacks = getPlatformFallbacks();  // the other stand-ins stay
-    fallbacks.isInternetAvailable = [] { return hasNetworkConnection(); };
+eng::PlatformServices desktopServices() {
+    eng::PlatformServices services;
+    services.isInternetAvailable = [] { return hasNetworkConnection(); };
+    services.openLink = [](const std::string& url) { return openWithSystem(url); };
     // The web sharer takes only the link; the title and text come from the linked page.
-    fallbacks.shareLink = [](const std::string&, const std::string&, const std::string& link) {
+    services.shareLink = [](const std::string&, const std::string&, const std::string& link) {
         eng::Device::openURL(host::facebookSharerUrl(link));
     };
-    setPlatformFallbacks(std::move(fallbacks));
+    return services;
 }
 
 }  // namespace desktop

@@ -13,9 +13,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -49,6 +53,73 @@ struct GpuCopy {
     SDL_Texture* texture = nullptr;  // null when the upload failed (not retried until the source changes)
     int width = 0, height = 0;       // texture pixels
 };
+
+// ---- screenshots ----------------------------------------------------------------------------
+
+// An SDL stream that appends what is written to a byte vector (the PNG encoder's output).
+SDL_RWops* openMemorySink(std::vector<unsigned char>& bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return Sint64(static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        // Only asking where the end is (nothing seeks back in a PNG being written).
+        const Sint64 end = Sint64(static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
+        if ((whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0) return end;
+        if (whence == RW_SEEK_SET && offset == end) return end;
+        return SDL_SetError("the screenshot's memory stream cannot seek");
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        auto* out = static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        out->insert(out->end(), bytes, bytes + size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+// The surface as a PNG file at path, whole or not at all: encoded in memory, then written with
+// every write, the flush and the close checked (a full disk may only tell at the close). A regular
+// file left half written is removed (a device such as /dev/full is left alone). False, after a
+// warning naming the path and the reason, on failure.
+bool writePng(SDL_Surface* surface, const std::string& path) {
+    std::vector<unsigned char> png;
+    SDL_RWops* sink = openMemorySink(png);
+    if (!sink || IMG_SavePNG_RW(surface, sink, 1) != 0 || png.empty()) {
+        ENG_LOGW(kTag, "screenshot %s: cannot encode the PNG: %s", path.c_str(), IMG_GetError());
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        ENG_LOGW(kTag, "screenshot %s: cannot create the file: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    int error = ok ? 0 : errno;
+    if (std::fflush(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ENG_LOGW(kTag, "screenshot %s: cannot write the file: %s", path.c_str(), std::strerror(error));
+        if (regular) std::remove(path.c_str());
+    }
+    return ok;
+}
 
 void deleteGpuCopy(void* handle) {
     auto* copy = static_cast<GpuCopy*>(handle);
@@ -108,11 +179,7 @@ public:
         if (!renderer_) return false;
         if (target_) {
             SDL_RenderFlush(renderer_);
-            if (IMG_SavePNG(target_, path.c_str()) != 0) {
-                ENG_LOGW(kTag, "screenshot %s failed: %s", path.c_str(), IMG_GetError());
-                return false;
-            }
-            return true;
+            return writePng(target_, path);
         }
         // A window's back buffer is undefined once presented, so it can only be read in between.
         if (presentedSinceDraw_) {
@@ -123,10 +190,9 @@ public:
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         if (!shot) return false;
-        bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
-                                       shot->pitch) == 0 &&
-                  IMG_SavePNG(shot, path.c_str()) == 0;
-        if (!ok) ENG_LOGW(kTag, "screenshot %s failed: %s", path.c_str(), SDL_GetError());
+        bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+        if (!ok) ENG_LOGW(kTag, "screenshot %s: cannot read the frame: %s", path.c_str(), SDL_GetError());
+        ok = ok && writePng(shot, path);
         SDL_FreeSurface(shot);
         return ok;
     }

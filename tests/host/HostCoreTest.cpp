@@ -31,8 +31,6 @@ protected:
     void SetUp() override {
         SE_Manager::stopAllSound();
         eng::EventLog::setSink([this](const std::string& line) { events_.push_back(line); });
-        eng::Device::setMessageBoxHandler([](const std::string&, const std::string&) {});
-        eng::Device::setOpenURLHandler([](const std::string&) { return true; });
         host::Options options;
         options.headless = true;
         options.dataDir = data_.path();
@@ -43,15 +41,19 @@ protected:
         host_ = std::make_unique<host::HostCore>(options);
     }
     void TearDown() override {
-        eng::Director::reset();
         host_.reset();
         eng::EventLog::setSink(nullptr);
-        eng::Device::setMessageBoxHandler(nullptr);
-        eng::Device::setOpenURLHandler(nullptr);
     }
 
+    // As the headless runner launches: message boxes dismissed at once, links only logged.
+    bool launch(eng::Size surface = eng::Size(640, 1136)) {
+        eng::PlatformServices services;
+        services.showMessageBox = [](const std::string&, const std::string&) {};
+        services.openLink = [](const std::string&) { return true; };
+        return host_->init(surface, std::move(services)) == host::AppResult::Continue;
+    }
     void launchToTheMenu() {
-        ASSERT_TRUE(host_->launch(eng::Size(640, 1136)));
+        ASSERT_TRUE(launch());
         frames(3.5);
         ASSERT_TRUE(sawEvent("scene Scene_MainMenu"));
     }
@@ -272,7 +274,7 @@ TEST_F(HostSession, ARecordedSessionHoldsTheHeadAndEveryInputInOrder) {
     const std::string path = data_.file("session.txt");
     std::string error;
     ASSERT_TRUE(host_->record(path, error)) << error;
-    ASSERT_TRUE(host_->launch(eng::Size(640, 1136)));
+    ASSERT_TRUE(launch());
     frames(3.5);
     tap(eng::Vec2(20, 30));
     host_->pause();
@@ -280,7 +282,6 @@ TEST_F(HostSession, ARecordedSessionHoldsTheHeadAndEveryInputInOrder) {
     host_->key(eng::KeyCode::Back, true);
     host_->key(eng::KeyCode::Back, false);
     frames(0.5);
-    eng::Director::reset();
     host_.reset();  // closes the file with its end line
 
     host::Recording rec;
