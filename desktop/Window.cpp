@@ -38,7 +38,7 @@ public:
         frontEnd_.core().showControlsHint(true);
         const host::AppResult launched = frontEnd_.launch(desktopServices());
         if (launched != host::AppResult::Continue) return host::exitCode(launched);
-        return host::exitCode(host::runSdlLoop(frontEnd_, &reapLinkOpeners));
+        return host::exitCode(host::runSdlLoop(frontEnd_));
     }
 
 private:

@@ -12,6 +12,7 @@
 #include "bridge/Module.h"
 #include "bridge/Sharing.h"
 #include "desktop/DesktopServices.h"
+#include "engine/os/RouteTables.h"
 #include "engine/jni/JavaBridge.h"
 #include "engine/jni/Utf16.h"
 #include "remote/RemoteFlags.h"
@@ -206,7 +207,7 @@ TEST(DesktopServices, DefaultRouteInterfacesFromTheRouteTables) {
         {"empty", "", "", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(desktop::defaultRouteInterfaces(c.ipv4, c.ipv6), c.expected) << c.what;
+        EXPECT_EQ(eng::os::defaultRouteInterfaces(c.ipv4, c.ipv6), c.expected) << c.what;
     }
 }
 
