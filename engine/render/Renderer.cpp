@@ -25,6 +25,7 @@
 
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
+#include "engine/platform/AppIdentity.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
@@ -153,7 +154,8 @@ public:
         presentedSinceDraw_ = false;
         if (!renderer_) return;
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const Color3B bars = appIdentity().barColour;
+        SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(renderer_);
         if (scene) drawTree(scene, view);
         finishCommands();
@@ -242,7 +244,8 @@ private:
         flush();
     }
 
-    // The canvas's part of the surface; the rest (letterbox and presentation bars) stays black.
+    // The canvas's part of the surface; the rest (letterbox and presentation bars) keeps the bar
+    // colour.
     void clipToViewport(const View& view) {
         const Rect vp = view.getViewportOnSurface();
         SDL_Rect clip;
@@ -330,11 +333,67 @@ private:
 
         const Rect r = sprite->getTextureRect();
         const float tw = float(copy->width), th = float(copy->height);
+        if (r.origin.x < 0 || r.origin.y < 0 || r.getMaxX() > tw || r.getMaxY() > th) {
+            addEdgeClampedQuads(copy->texture, world, size, colour, r, tw, th, sprite->isFlippedX(),
+                                sprite->isFlippedY());
+            return;
+        }
         float u0 = r.origin.x / tw, u1 = (r.origin.x + r.size.width) / tw;
         float vTop = r.origin.y / th, vBottom = (r.origin.y + r.size.height) / th;
         if (sprite->isFlippedX()) std::swap(u0, u1);
         if (sprite->isFlippedY()) std::swap(vTop, vBottom);
         addQuad(copy->texture, world, size, colour, u0, vTop, u1, vBottom);
+    }
+
+    // A texture rectangle that reaches past its texture (r in texels, the texture tw x th): the
+    // part inside shows as usual, the parts beyond repeat the edge texels, as a GL texture
+    // clamped to its edge shows them. SDL refuses texture coordinates outside 0..1 for the whole
+    // batch, which would lose every quad drawn with it.
+    void addEdgeClampedQuads(SDL_Texture* texture, const Transform& world, Size size, Color4B colour,
+                             const Rect& r, float tw, float th, bool flipX, bool flipY) {
+        if (!(r.size.width > 0) || !(r.size.height > 0) || !(tw > 0) || !(th > 0)) return;
+        struct Span {
+            float c0, c1;  // content points, c0 < c1
+            float t0, t1;  // texture coordinate (0..1) at c0 and at c1
+        };
+        // One axis: the texel range [from, from + length] cut at the texture's edges 0 and extent,
+        // against the content range [0, contentLength]. `reversed`: content runs against texels
+        // (a flip, or y, whose content axis grows upwards while texels grow downwards).
+        auto spans = [](float from, float length, float extent, float contentLength, bool reversed) {
+            float cuts[4] = {from, std::clamp(0.0f, from, from + length), std::clamp(extent, from, from + length),
+                             from + length};
+            std::sort(cuts, cuts + 4);
+            std::vector<Span> out;
+            for (int i = 0; i < 3; ++i) {
+                const float a = cuts[i], b = cuts[i + 1];
+                if (!(b > a)) continue;
+                float ta = a / extent, tb = b / extent;
+                if (b <= 0) {
+                    // Before the texture: its first texel stretched over the piece (a texel of
+                    // width, not a point: a source of no width draws no texture at all).
+                    ta = 0;
+                    tb = std::min(1.0f, extent) / extent;
+                } else if (a >= extent) {
+                    ta = std::max(0.0f, extent - 1) / extent;
+                    tb = 1;
+                }
+                const float ca = (a - from) / length * contentLength, cb = (b - from) / length * contentLength;
+                if (reversed) out.push_back(Span{contentLength - cb, contentLength - ca, tb, ta});
+                else out.push_back(Span{ca, cb, ta, tb});
+            }
+            return out;
+        };
+        const std::vector<Span> xs = spans(r.origin.x, r.size.width, tw, size.width, flipX);
+        const std::vector<Span> ys = spans(r.origin.y, r.size.height, th, size.height, !flipY);
+        for (const Span& x : xs) {
+            for (const Span& y : ys) {
+                Transform piece = world;
+                piece.tx = world.a * x.c0 + world.c * y.c0 + world.tx;
+                piece.ty = world.b * x.c0 + world.d * y.c0 + world.ty;
+                // y.t1 is the texture coordinate at the piece's top, y.t0 at its bottom.
+                addQuad(texture, piece, Size(x.c1 - x.c0, y.c1 - y.c0), colour, x.t0, y.t1, x.t1, y.t0);
+            }
+        }
     }
 
     void drawLabel(Label* label, const Transform& world, float opacityFactor) {
