@@ -2,9 +2,11 @@
 """The desktop window as a player handles it, on a virtual X screen (Xvfb), with a window
 manager (openbox) and without one.
 
-  window_check.py GAME sizes    resize to landscape and narrow portrait, F11 in, F11 in and out:
-                                each time the whole launch frame shows, centred between equal
-                                black bars, and a click on the play button starts a run
+  window_check.py GAME sizes    resize to landscape and narrow portrait, F11 in, F11 in and out,
+                                launch in a landscape window (and resize that to portrait): each
+                                time the whole portrait launch frame shows, centred between equal
+                                bars of the game's bar colour, a click on a bar does nothing and a
+                                click on the play button starts a run
   window_check.py GAME default  on a 1366 x 768 screen the default window, frame and title bar
                                 included, lies wholly on the screen, at the game's shape
   window_check.py GAME pause    P freezes the frame under a "Paused" panel; a click resumes
@@ -32,6 +34,8 @@ OUT = sys.argv[3] if len(sys.argv) > 3 else "/tmp/tavrilo-window-check"
 # The menu's play button, as fractions of the frame (centre; the canvas is 1136 points high and
 # the button's centre lies 585 points below its top edge).
 PLAY_AT = (0.5, 585.0 / 1136.0)
+# The colour of the bars beside the game (the game's identity), RGB.
+BAR = (60, 33, 23)
 
 failures = []
 
@@ -248,11 +252,12 @@ class Game:
 
 
 def lit(px):
-    return max(px) > 24
+    return max(px) > 24 and max(abs(a - b) for a, b in zip(px, BAR)) > 16
 
 
 def frame_box(shot, client):
-    """The bounding box of non-black pixels inside the client area, client pixels."""
+    """The bounding box of the pixels inside the client area that are neither black nor the bars'
+    colour, client pixels."""
     _, _, rows = shot
     cx, cy, cw, ch = client
     xs, ys = [], []
@@ -267,8 +272,15 @@ def frame_box(shot, client):
     return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
 
 
+def game_area(launch):
+    """The frame the game launches with on a surface: on one wider than tall the largest 9:16
+    area inside it, else the whole surface."""
+    lw, lh = launch
+    return (max(1, lh * 9 // 16), lh) if lw > lh else (lw, lh)
+
+
 def expected_box(launch, client):
-    fw, fh = launch
+    fw, fh = game_area(launch)
     cw, ch = client[2], client[3]
     fit = min(cw / fw, ch / fh)
     w, h = round(fw * fit), round(fh * fit)
@@ -290,17 +302,21 @@ def save(shot, name, client=None):
 
 def check_sizes():
     # name, what the player does (resize W H / key F11)
+    # name, what the player does (resize W H / key F11), the game's extra flags
     cases = [
-        ("landscape", [("resize", 1000, 560)]),
-        ("narrow-portrait", [("resize", 300, 900)]),
-        ("fullscreen", [("key", "F11")]),
-        ("fullscreen-and-back", [("key", "F11"), ("key", "F11")]),
+        ("landscape", [("resize", 1000, 560)], ()),
+        ("narrow-portrait", [("resize", 300, 900)], ()),
+        ("fullscreen", [("key", "F11")], ()),
+        ("fullscreen-and-back", [("key", "F11"), ("key", "F11")], ()),
+        ("landscape-launch", [], ("--window", "1200x600")),
+        # (small enough to stay on the screen where the landscape window was centred)
+        ("landscape-launch-then-portrait", [("resize", 450, 780)], ("--window", "1200x600")),
     ]
     for manager in (True, False):
-        for name, actions in cases:
+        for name, actions, extra in cases:
             label = f"{name} {'with' if manager else 'without'} a window manager"
             screen = Screen(1600, 1000, manager)
-            game = Game(screen)
+            game = Game(screen, extra)
             try:
                 if not game.reach_menu(label):
                     continue
@@ -331,9 +347,15 @@ def check_sizes():
                 top, bottom = box[1], client[3] - box[3]
                 if abs(left - right) > 1 or abs(top - bottom) > 1:
                     fail(f"{label}: bars left/right {left}/{right}, top/bottom {top}/{bottom}")
-                # The play button, where the picture shows it.
+                # The play button, where the picture shows it; first level with it on the left
+                # bar, where a click does nothing.
                 px = client[0] + box[0] + PLAY_AT[0] * (box[2] - box[0])
                 py = client[1] + box[1] + PLAY_AT[1] * (box[3] - box[1])
+                if box[0] >= 4:
+                    game.click(client[0] + box[0] // 2, int(py))
+                    if game.wait_for(r" (scene Scene_MainGame$|sound Sound/button)", 1.5):
+                        fail(f"{label}: a click on the bar at ({client[0] + box[0] // 2}, {int(py)}) did something")
+                        continue
                 game.click(int(px), int(py))
                 if not game.wait_for(r" scene Scene_MainGame$", 5):
                     fail(f"{label}: a click on the play button at ({int(px)}, {int(py)}) started no run")
