@@ -43,6 +43,10 @@ public:
     }
 
     GameWorld& world() { return *world_; }
+    // Candies in existence: in the pool or in play here.
+    static std::size_t candiesMade(const Scene_MainGame* layer) {
+        return Object_Pool<Candy>::pool.size() + (layer ? layer->candies.size() : 0);
+    }
     Scene_MainGame* layer() const { return layer_; }
     Ball* ball() const { return layer_->ball; }
     float W() const { return world_->director()->getVisibleSize().width; }
@@ -119,10 +123,11 @@ public:
 private:
     // A candy draws its picture from the one random source when it is made (and at each return),
     // so a run that has to make candies lays out other rows than one that finds them pooled. Every
-    // harness starts with at least this many in the pool, more than a run ever has in play, and
-    // the source seeded afresh: the same seed then gives the same run however many harnesses ran
-    // before in the process.
-    static constexpr int kPooledCandies = 40;
+    // harness starts with at least this many in the pool, more than a run has in play (an hour of
+    // autoplay never had more than 11 at once), and the source seeded afresh: the same seed then
+    // gives the same run however many harnesses ran before in the process. (Not more: every
+    // pooled object's clock is ticked each frame, which the frame benchmark would count.)
+    static constexpr int kPooledCandies = 16;
     static void poolCandies() {
         eng::Node* holder = eng::Node::create();
         holder->retain();
