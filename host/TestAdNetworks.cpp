@@ -94,15 +94,18 @@ void reportCredit(const Network& n) {
     }
 }
 
-// The card's line for what the network will report when the card closes, in the network's own
-// terms (what the game then pays for it is the game's rule, and depends on the scene on screen).
+// The card's lines for what the network will report when the card closes, in the network's own
+// terms, and plainly not a number of candies: what the game pays for a report is the game's rule
+// and depends on the scene on screen when it arrives (an offer-wall credit of 100 is 100 candies
+// on the free-candy panel, 500 on the game-over panel, none during a change of scene), so a
+// number of candies on the card would be false somewhere.
 std::string willReport(const Network& n, const std::string& what) {
-    return "When it closes, " + std::string(n.name) + " reports:\n" + what;
+    return "When it closes, " + std::string(n.name) + " reports\n" + what + "\nThe candies it pays depend on the screen";
 }
 
 std::string creditText(const Network& n) {
-    if (n.creditInTens) return willReport(n, std::to_string(TestAdNetworks::kTestCredit / 10) + " credits");
-    return willReport(n, "a credit of " + std::to_string(TestAdNetworks::kTestCredit));
+    if (n.creditInTens) return willReport(n, std::to_string(TestAdNetworks::kTestCredit / 10) + " offer-wall credits");
+    return willReport(n, "an offer-wall credit of " + std::to_string(TestAdNetworks::kTestCredit));
 }
 
 // The networks installed in the bridge now (the last made), null when none.
@@ -202,7 +205,7 @@ void TestAdNetworks::show(int network, TestAdCard::Kind kind) {
     switch (kind) {
         case TestAdCard::Kind::Video:
             if (auto native = n.videoRewarded) {
-                ad.outcome = willReport(n, "the video watched");
+                ad.outcome = willReport(n, "a video watched to the end");
                 onClose = [native](bool) { report([native] { native(); }); };
             } else if (n.videoPaysByCredit && hasCredit(n)) {
                 ad.outcome = creditText(n);
@@ -222,7 +225,7 @@ void TestAdNetworks::show(int network, TestAdCard::Kind kind) {
         case TestAdCard::Kind::Interstitial:
             if (auto native = n.interstitialClicked) {
                 ad.outcome = "Tap the card to click the ad";
-                ad.tappedOutcome = willReport(n, "the click");
+                ad.tappedOutcome = willReport(n, "a click on the ad");
                 onClose = [native](bool tapped) {
                     if (tapped) report([native] { native(); });
                 };
