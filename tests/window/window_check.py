@@ -454,6 +454,15 @@ class SilentServer:
         self.sock.listen(16)
         self.port = self.sock.getsockname()[1]
 
+    def was_asked(self):
+        """True when a download connected (it waits in the backlog, never answered)."""
+        self.sock.setblocking(False)
+        try:
+            self.sock.accept()[0].close()
+            return True
+        except BlockingIOError:
+            return False
+
     def close(self):
         self.sock.close()
 
@@ -511,6 +520,8 @@ def check_quit():
                 # What the window manager's close button sends (WM_DELETE_WINDOW).
                 game.key("alt+F4")
             took = wait_exit(game, 5)
+            if not server.was_asked():
+                fail(f"{label}: no download was under way to quit from")
             if took is None:
                 fail(f"{label}: the process still runs 5 s later")
                 continue
