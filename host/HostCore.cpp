@@ -210,6 +210,9 @@ void HostCore::quit() {
     }
     if (recorder_) recorder_->finish();
     eng::Platform::removeServices();
+    // The game that asked for the accelerometer is gone; a later launch in this process (a
+    // recreated activity, the next test) starts as a new process would, not reading it.
+    eng::Device::setAccelerometerEnabled(false);
     eng::Settings::close();
     ownApp_.reset();
     app_ = nullptr;

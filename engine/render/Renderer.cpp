@@ -333,65 +333,80 @@ private:
 
         const Rect r = sprite->getTextureRect();
         const float tw = float(copy->width), th = float(copy->height);
-        if (r.origin.x < 0 || r.origin.y < 0 || r.getMaxX() > tw || r.getMaxY() > th) {
-            addEdgeClampedQuads(copy->texture, world, size, colour, r, tw, th, sprite->isFlippedX(),
-                                sprite->isFlippedY());
+        if (r.origin.x >= 0 && r.origin.y >= 0 && r.origin.x + r.size.width <= tw && r.origin.y + r.size.height <= th) {
+            float u0 = r.origin.x / tw, u1 = (r.origin.x + r.size.width) / tw;
+            float vTop = r.origin.y / th, vBottom = (r.origin.y + r.size.height) / th;
+            if (sprite->isFlippedX()) std::swap(u0, u1);
+            if (sprite->isFlippedY()) std::swap(vTop, vBottom);
+            addQuad(copy->texture, world, Rect(0, 0, size.width, size.height), colour, u0, vTop, u1, vBottom);
             return;
         }
-        float u0 = r.origin.x / tw, u1 = (r.origin.x + r.size.width) / tw;
-        float vTop = r.origin.y / th, vBottom = (r.origin.y + r.size.height) / th;
-        if (sprite->isFlippedX()) std::swap(u0, u1);
-        if (sprite->isFlippedY()) std::swap(vTop, vBottom);
-        addQuad(copy->texture, world, size, colour, u0, vTop, u1, vBottom);
+        addClampedQuads(copy->texture, world, size, colour, r, tw, th, sprite->isFlippedX(), sprite->isFlippedY());
     }
 
-    // A texture rectangle that reaches past its texture (r in texels, the texture tw x th): the
-    // part inside shows as usual, the parts beyond repeat the edge texels, as a GL texture
-    // clamped to its edge shows them. SDL refuses texture coordinates outside 0..1 for the whole
-    // batch, which would lose every quad drawn with it.
-    void addEdgeClampedQuads(SDL_Texture* texture, const Transform& world, Size size, Color4B colour,
-                             const Rect& r, float tw, float th, bool flipX, bool flipY) {
-        if (!(r.size.width > 0) || !(r.size.height > 0) || !(tw > 0) || !(th > 0)) return;
+    // A texture rectangle that reaches past its texture (a strip meant to be wider than any
+    // canvas, on a canvas wider still) shows the texture's edge there, as a GPU's clamp-to-edge
+    // sampling would: the quad is cut at the texture's edges, the part inside shows the texture and
+    // each part outside its edge row or column of texels stretched over it. SDL refuses texture coordinates outside
+    // 0..1 (and with them the whole batch), so none are handed to it.
+    void addClampedQuads(SDL_Texture* texture, const Transform& m, Size size, Color4B colour, const Rect& r, float tw,
+                         float th, bool flipX, bool flipY) {
+        // Along one axis: up to three spans of the rectangle (before, inside, past the texture),
+        // each as its part of the content box (0..1) and the texture coordinates it samples.
         struct Span {
-            float c0, c1;  // content points, c0 < c1
-            float t0, t1;  // texture coordinate (0..1) at c0 and at c1
+            float from, to;  // of the content box, 0..1
+            float t0, t1;    // texture coordinates
         };
-        // One axis: the texel range [from, from + length] cut at the texture's edges 0 and extent,
-        // against the content range [0, contentLength]. `reversed`: content runs against texels
-        // (a flip, or y, whose content axis grows upwards while texels grow downwards).
-        auto spans = [](float from, float length, float extent, float contentLength, bool reversed) {
-            float cuts[4] = {from, std::clamp(0.0f, from, from + length), std::clamp(extent, from, from + length),
-                             from + length};
-            std::sort(cuts, cuts + 4);
-            std::vector<Span> out;
+        auto spans = [](float origin, float length, float extent, Span out[3]) {
+            int n = 0;
+            const float end = origin + length;
+            // The first and the last texel, whole: a span of no size would be no rectangle to
+            // SDL's software renderer, which copies axis-aligned quads as scaled blits.
+            const float first0 = 0, first1 = 1 / extent, last0 = (extent - 1) / extent, last1 = 1;
+            const float cuts[4] = {origin, std::clamp(0.0f, origin, end), std::clamp(extent, origin, end), end};
             for (int i = 0; i < 3; ++i) {
                 const float a = cuts[i], b = cuts[i + 1];
                 if (!(b > a)) continue;
-                float ta = a / extent, tb = b / extent;
-                if (b <= 0) {
-                    // Before the texture: its first texel stretched over the piece (a texel of
-                    // width, not a point: a source of no width draws no texture at all).
-                    ta = 0;
-                    tb = std::min(1.0f, extent) / extent;
-                } else if (a >= extent) {
-                    ta = std::max(0.0f, extent - 1) / extent;
-                    tb = 1;
+                Span s;
+                s.from = (a - origin) / length;
+                s.to = (b - origin) / length;
+                if (i == 0) {
+                    s.t0 = first0;
+                    s.t1 = first1;
+                } else if (i == 2) {
+                    s.t0 = last0;
+                    s.t1 = last1;
+                } else {
+                    s.t0 = a / extent;
+                    s.t1 = b / extent;
                 }
-                const float ca = (a - from) / length * contentLength, cb = (b - from) / length * contentLength;
-                if (reversed) out.push_back(Span{contentLength - cb, contentLength - ca, tb, ta});
-                else out.push_back(Span{ca, cb, ta, tb});
+                out[n++] = s;
             }
-            return out;
+            return n;
         };
-        const std::vector<Span> xs = spans(r.origin.x, r.size.width, tw, size.width, flipX);
-        const std::vector<Span> ys = spans(r.origin.y, r.size.height, th, size.height, !flipY);
-        for (const Span& x : xs) {
-            for (const Span& y : ys) {
-                Transform piece = world;
-                piece.tx = world.a * x.c0 + world.c * y.c0 + world.tx;
-                piece.ty = world.b * x.c0 + world.d * y.c0 + world.ty;
-                // y.t1 is the texture coordinate at the piece's top, y.t0 at its bottom.
-                addQuad(texture, piece, Size(x.c1 - x.c0, y.c1 - y.c0), colour, x.t0, y.t1, x.t1, y.t0);
+        if (!(r.size.width > 0) || !(r.size.height > 0) || !(tw > 0) || !(th > 0)) return;
+        Span xs[3], ys[3];
+        const int nx = spans(r.origin.x, r.size.width, tw, xs);
+        const int ny = spans(r.origin.y, r.size.height, th, ys);
+        for (int i = 0; i < nx; ++i) {
+            for (int j = 0; j < ny; ++j) {
+                Span x = xs[i], y = ys[j];
+                // Texture y runs down from the top, the node's up from the bottom; flips mirror.
+                float left = x.from, right = x.to, u0 = x.t0, u1 = x.t1;
+                if (flipX) {
+                    left = 1 - x.to;
+                    right = 1 - x.from;
+                    std::swap(u0, u1);
+                }
+                float bottom = 1 - y.to, top = 1 - y.from, vTop = y.t0, vBottom = y.t1;
+                if (flipY) {
+                    bottom = y.from;
+                    top = y.to;
+                    std::swap(vTop, vBottom);
+                }
+                const Rect part(left * size.width, bottom * size.height, (right - left) * size.width,
+                                (top - bottom) * size.height);
+                addQuad(texture, m, part, colour, u0, vTop, u1, vBottom);
             }
         }
     }
@@ -403,24 +418,27 @@ private:
         if (colour.a == 0) return;
         GpuCopy* copy = labelCopy(label);
         if (!copy || !copy->texture) return;
-        addQuad(copy->texture, world, size, colour, 0, 0, 1, 1);
+        addQuad(copy->texture, world, Rect(0, 0, size.width, size.height), colour, 0, 0, 1, 1);
     }
 
     // ---- quads and batches ------------------------------------------------------------------
 
-    // The content box (0,0)-(size) of a node through its node-to-pixels transform. (u0, vTop) is
-    // the texture coordinate of the top-left corner, (u1, vBottom) of the bottom-right one.
-    void addQuad(SDL_Texture* texture, const Transform& m, Size size, Color4B colour, float u0,
+    // A rectangle of a node's content box (node units) through its node-to-pixels transform.
+    // (u0, vTop) is the texture coordinate of its top-left corner, (u1, vBottom) of the
+    // bottom-right one.
+    void addQuad(SDL_Texture* texture, const Transform& m, const Rect& box, Color4B colour, float u0,
                  float vTop, float u1, float vBottom) {
         if (texture != batchTexture_) {
             flush();
             batchTexture_ = texture;
         }
         const SDL_Color c{colour.r, colour.g, colour.b, colour.a};
-        const Vec2 p0 = m.apply(Vec2(0, 0));
-        const Vec2 p1 = m.apply(Vec2(size.width, 0));
-        const Vec2 p2 = m.apply(Vec2(size.width, size.height));
-        const Vec2 p3 = m.apply(Vec2(0, size.height));
+        const float x0 = box.origin.x, y0 = box.origin.y;
+        const float x1 = x0 + box.size.width, y1 = y0 + box.size.height;
+        const Vec2 p0 = m.apply(Vec2(x0, y0));
+        const Vec2 p1 = m.apply(Vec2(x1, y0));
+        const Vec2 p2 = m.apply(Vec2(x1, y1));
+        const Vec2 p3 = m.apply(Vec2(x0, y1));
         const int base = int(vertices_.size());
         vertices_.push_back(SDL_Vertex{SDL_FPoint{p0.x, p0.y}, c, SDL_FPoint{u0, vBottom}});
         vertices_.push_back(SDL_Vertex{SDL_FPoint{p1.x, p1.y}, c, SDL_FPoint{u1, vBottom}});
@@ -437,15 +455,12 @@ private:
     // An untextured rectangle given in the node space of `m`.
     void addColourRect(const Rect& rect, const Transform& m, Color4B colour) {
         if (colour.a == 0) return;
-        Transform shifted = m;
-        shifted.tx = m.a * rect.origin.x + m.c * rect.origin.y + m.tx;
-        shifted.ty = m.b * rect.origin.x + m.d * rect.origin.y + m.ty;
         if (batchTexture_ != nullptr || !untexturedBatch_) {
             flush();
             batchTexture_ = nullptr;
             untexturedBatch_ = true;
         }
-        addQuad(nullptr, shifted, rect.size, colour, 0, 0, 0, 0);
+        addQuad(nullptr, m, rect, colour, 0, 0, 0, 0);
     }
 
     void flush() {

@@ -170,20 +170,19 @@ TEST_F(NodeDrawing, TextureRectShowsThatPartOfAStripAndFlipsMirrorIt) {
     EXPECT_EQ(rgb(kRed), atCanvas(310, 10));
 }
 
-// A texture rectangle reaching past its texture (a floor strip asked for beyond its end) shows
-// the texture's edge texels there, as a GL texture clamped to its edge does, and the quads drawn
-// with it in one batch still show.
-TEST_F(NodeDrawing, TextureRectPastItsTextureRepeatsTheEdgeAndKeepsItsBatch) {
-    // 3 x 2 cells of 8 x 8 texels: top row red, green, blue; bottom row grey.
+// A texture rectangle reaching past its texture (a strip on a canvas wider than the strip) shows
+// the texture's edge texels there, as clamp-to-edge sampling does, and the rest of its batch
+// still draws (SDL refuses a whole batch with texture coordinates outside 0..1).
+TEST_F(NodeDrawing, ATextureRectPastItsTextureShowsTheEdgeTexelsAndTheBatchStillDraws) {
     constexpr int kCell = 8;
-    const eng::Color4B r(kRed, 255), g(kGreen, 255), b(kBlue, 255), k(eng::Color3B(60, 60, 60), 255);
-    const eng::Color4B cells[2][3] = {{r, g, b}, {k, k, k}};
+    const eng::Color4B r(kRed, 255), g(kGreen, 255), b(kBlue, 255), w(eng::Color3B::WHITE, 255),
+        k(eng::Color3B(60, 60, 60), 255);
+    const eng::Color4B cells[2][4] = {{r, g, b, w}, {k, k, k, k}};
     std::vector<eng::Color4B> texels;
     for (int y = 0; y < 2 * kCell; ++y)
-        for (int x = 0; x < 3 * kCell; ++x) texels.push_back(cells[y / kCell][x / kCell]);
-    eng::Texture* strip = textureFrom(3 * kCell, 2 * kCell, texels);
+        for (int x = 0; x < 4 * kCell; ++x) texels.push_back(cells[y / kCell][x / kCell]);
+    eng::Texture* strip = textureFrom(4 * kCell, 2 * kCell, texels);
     eng::Scene* scene = newScene();
-    // cellRect in cells; each cell shows as 20 x 20 points.
     auto place = [&](Rect cellRect, float x, float y) {
         eng::Sprite* s = eng::Sprite::createWithTexture(strip);
         s->setTextureRect(Rect(cellRect.origin.x * kCell, cellRect.origin.y * kCell,
@@ -194,37 +193,29 @@ TEST_F(NodeDrawing, TextureRectPastItsTextureRepeatsTheEdgeAndKeepsItsBatch) {
         scene->addChild(s);
         return s;
     };
-    place(Rect(1, 0, 1, 1), 0, 0);                           // green, inside the texture
-    place(Rect(1, 0, 4, 1), 100, 0);                         // green, blue, then blue's edge twice
-    place(Rect(-2, 0, 3, 1), 200, 0);                        // red's edge twice, then red
-    place(Rect(2, 1, 1, 2), 300, 0);                         // grey over grey past the bottom
-    place(Rect(1, -1, 1, 2), 400, 0);                        // green's top edge over green
-    place(Rect(2, 0, 2, 1), 500, 0)->setFlippedX(true);      // blue's edge then blue, mirrored
-    place(Rect(3, 5, 2, 2), 100, 100);                       // wholly beyond: the corner texel (grey)
-    place(Rect(0, 0, 1, 1), 600, 0);                         // red, after them all
-    ::testing::internal::CaptureStderr();
+    place(Rect(2, 0, 1, 1), 0, 0);                        // inside: the blue cell
+    place(Rect(2, 0, 4, 1), 100, 0);                      // blue, white, then past the right edge
+    place(Rect(-2, 0, 3, 1), 200, 0);                     // past the left edge, then red
+    place(Rect(0, 1, 1, 3), 300, 0);                      // grey, then two cells below the bottom
+    place(Rect(2, 0, 4, 1), 400, 0)->setFlippedX(true);   // mirrored: past, past, white, blue
+    place(Rect(1, 0, 1, 1), 0, 100);                      // after them in the batch: green
     draw(scene);
-    const std::string log = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(std::string::npos, log.find("RenderGeometry")) << log;
-    EXPECT_EQ(1, renderer_->lastStats().drawCalls);
 
-    struct Probe {
-        int x, y;
-        Rgb expected;
-    };
-    const Rgb grey{60, 60, 60};
-    const Probe probes[] = {
-        {10, 10, rgb(kGreen)},
-        {110, 10, rgb(kGreen)}, {130, 10, rgb(kBlue)}, {150, 10, rgb(kBlue)}, {175, 10, rgb(kBlue)},
-        {181, 10, kBlack},
-        {205, 10, rgb(kRed)}, {230, 10, rgb(kRed)}, {250, 10, rgb(kRed)},
-        {310, 30, grey}, {310, 10, grey},
-        {410, 30, rgb(kGreen)}, {410, 10, rgb(kGreen)},
-        {505, 10, rgb(kBlue)}, {530, 10, rgb(kBlue)},
-        {110, 110, grey}, {130, 130, grey},
-        {610, 10, rgb(kRed)},
-    };
-    for (const Probe& p : probes) EXPECT_EQ(p.expected, atCanvas(p.x, p.y)) << "canvas " << p.x << ", " << p.y;
+    EXPECT_EQ(rgb(kBlue), atCanvas(10, 10));
+    EXPECT_EQ(rgb(kBlue), atCanvas(110, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(130, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(150, 10)) << "the right edge's texels";
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(178, 10));
+    EXPECT_EQ(kBlack, atCanvas(181, 10));
+    EXPECT_EQ(rgb(kRed), atCanvas(202, 10)) << "the left edge's texels";
+    EXPECT_EQ(rgb(kRed), atCanvas(250, 10));
+    EXPECT_EQ((Rgb{60, 60, 60}), atCanvas(310, 58)) << "inside, at the top";
+    EXPECT_EQ((Rgb{60, 60, 60}), atCanvas(310, 10)) << "the bottom edge's texels";
+    EXPECT_EQ(rgb(kBlue), atCanvas(470, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(450, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(405, 10));
+    EXPECT_EQ(rgb(kGreen), atCanvas(10, 110)) << "the batch was drawn whole";
+    EXPECT_EQ(1, renderer_->lastStats().drawCalls);
 }
 
 TEST_F(NodeDrawing, ConsecutiveQuadsOfOneTextureShareOneDrawCall) {

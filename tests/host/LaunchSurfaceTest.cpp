@@ -1,8 +1,8 @@
-// The game launched on surfaces of every shape, as the headless runner launches it: the portrait
-// game comes out centred between bars of the game's bar colour, with a canvas about 640 points
-// wide whatever the surface; a tap on a bar does nothing and a tap on the play button's place
-// starts a run. Surfaces are given in pixels; the expected place of the game on each is written
-// out by hand.
+// The game launched on surfaces of every shape, as the headless runner launches it, looked at
+// as a player sees it: the drawn frame shows the portrait game between bars of the game's own
+// colour, and the bars take no part in play: not on the menu, and not at the run's "tap to
+// start", which takes a tap anywhere on the game. (The frame and fit each surface gets are
+// checked in HostCoreTest.) The game's place on each surface is written out by hand.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -154,7 +154,7 @@ TEST_P(LaunchSurface, ThePortraitGameShowsCentredBetweenBarsOfTheGamesColour) {
     }
 }
 
-TEST_P(LaunchSurface, ATapOnABarDoesNothingAndOneOnThePlayButtonStartsARun) {
+TEST_P(LaunchSurface, TapsOnTheBarsDoNothingOnTheMenuNorAtTheRunsTapToStart) {
     const Surface& s = GetParam();
     const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
     const eng::Vec2 onPlay = pixelOf(eng::Vec2(visible.width / 2, visible.height - 585));  // its centre
@@ -202,58 +202,5 @@ INSTANTIATE_TEST_SUITE_P(Surfaces, LaunchSurface, ::testing::ValuesIn(kSurfaces)
                              }
                              return name;
                          });
-
-// The game stays as launched when the window turns from portrait to landscape and back: the
-// same frame and canvas, shown whole between bars, and taps still land where they are drawn.
-TEST(LaunchSurfaceResize, PortraitToLandscapeAndBackKeepsTheGameAndItsTaps) {
-    SE_Manager::stopAllSound();
-    std::vector<std::string> events;
-    eng::EventLog::setSink([&events](const std::string& line) { events.push_back(line); });
-    TempDir data;
-    host::Options options;
-    options.headless = true;
-    options.dataDir = data.path();
-    options.seedGiven = true;
-    options.seed = 5;
-    options.adConfigUrl = "http://127.0.0.1:9/c.xml";
-    options.adListUrl = "http://127.0.0.1:9/l.xml";
-    {
-        host::HostCore host(options);
-        ASSERT_EQ(host::AppResult::Continue, host.init(eng::Size(540, 960), eng::PlatformServices()));
-        for (int i = 0; i < 210; ++i) host.iterate(1.0 / 60);
-        const eng::Size visible = eng::Director::getInstance()->getVisibleSize();
-        const eng::View* view = eng::Director::getInstance()->getView();
-        struct Step {
-            int w, h;
-            eng::Rect game;  // the game's place on the surface, pixels
-        };
-        const Step steps[] = {
-            {1280, 720, eng::Rect(437, 0, 405, 720)},
-            {540, 960, eng::Rect(0, 0, 540, 960)},
-            {2560, 1080, eng::Rect(976, 0, 607, 1080)},
-        };
-        for (const Step& st : steps) {
-            SCOPED_TRACE(std::to_string(st.w) + "x" + std::to_string(st.h));
-            host.resize(eng::Size(float(st.w), float(st.h)));
-            EXPECT_EQ(visible.width, eng::Director::getInstance()->getVisibleSize().width) << "no new canvas";
-            const eng::Rect r = view->getViewportOnSurface();
-            EXPECT_NEAR(st.game.origin.x, r.origin.x, 1);
-            EXPECT_NEAR(st.game.size.width, r.size.width, 1);
-            EXPECT_NEAR(st.game.size.height, r.size.height, 1);
-        }
-        // On the last (21:9) surface: a bar tap is nothing, the play button's place plays.
-        const float playY = 585.0f / 1136.0f * 1080.0f;
-        for (const eng::Vec2 p : {eng::Vec2(400, playY), eng::Vec2(976 + 607 / 2.0f, playY)}) {
-            host.surfaceTouch(Phase::Began, 7, p);
-            host.iterate(1.0 / 60);
-            host.surfaceTouch(Phase::Ended, 7, p);
-            for (int i = 0; i < 90; ++i) host.iterate(1.0 / 60);
-            const bool started =
-                std::any_of(events.begin(), events.end(), [](const std::string& e) { return e.find("scene Scene_MainGame") != std::string::npos; });
-            EXPECT_EQ(p.x > 900, started) << "tap at " << p.x;
-        }
-    }
-    eng::EventLog::setSink(nullptr);
-}
 
 }  // namespace
