@@ -12,6 +12,7 @@
 #include "bridge/Module.h"
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/input/Events.h"
 #include "engine/net/Downloader.h"
 #include "engine/platform/Application.h"
@@ -20,6 +21,7 @@
 #include "engine/storage/Settings.h"
 #include "bridge/Module.h"
 #include "host/Autoplay.h"
+#include "host/DownloadPacing.h"
 #include "host/Recording.h"
 
 namespace desktop {
@@ -29,32 +31,6 @@ namespace {
 const char* const kTag = "headless";
 constexpr double kTapLength = 0.05;      // seconds between a tap's down and up
 constexpr double kIdleTail = 60.0;       // seconds run after the last command when nothing quits
-
-// While a download is under way, game time must not outrun real time, so a script's timings
-// (and a replay's) hold against a real server.
-class DownloadPacing {
-public:
-    // gameTime: seconds of game time stepped so far.
-    void afterFrame(double gameTime) {
-        if (eng::Downloader::activeTransferCount() == 0) {
-            pacing_ = false;
-            return;
-        }
-        if (!pacing_) {
-            pacing_ = true;
-            realStart_ = std::chrono::steady_clock::now();
-            gameStart_ = gameTime;
-        }
-        const double gameAhead = gameTime - gameStart_;
-        const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart_).count();
-        if (gameAhead > real) std::this_thread::sleep_for(std::chrono::duration<double>(gameAhead - real));
-    }
-
-private:
-    bool pacing_ = false;
-    std::chrono::steady_clock::time_point realStart_;
-    double gameStart_ = 0;
-};
 
 class Runner {
 public:
@@ -127,18 +103,17 @@ public:
 private:
     bool execute(const host::ScriptCommand& c) {
         using Phase = eng::EventDispatcher::TouchPhase;
-        auto point = [&c]() { return eng::Vec2(std::strtof(c.args[0].c_str(), nullptr), std::strtof(c.args[1].c_str(), nullptr)); };
         if (c.name == "down") {
             activeTouch_ = nextTouchId_++;
-            host_.touch(Phase::Began, activeTouch_, point());
+            host_.touch(Phase::Began, activeTouch_, c.point);
         } else if (c.name == "move") {
-            host_.touch(Phase::Moved, activeTouch_, point());
+            host_.touch(Phase::Moved, activeTouch_, c.point);
         } else if (c.name == "up") {
-            host_.touch(Phase::Ended, activeTouch_, point());
+            host_.touch(Phase::Ended, activeTouch_, c.point);
         } else if (c.name == "cancel") {
-            host_.touch(Phase::Cancelled, activeTouch_, point());
+            host_.touch(Phase::Cancelled, activeTouch_, c.point);
         } else if (c.name == "tilt") {
-            tilt_ = std::strtod(c.args[0].c_str(), nullptr);
+            tilt_ = c.tiltX;
         } else if (c.name == "key") {
             const eng::KeyCode code = c.args[0] == "back" ? eng::KeyCode::Back
                                       : c.args[0] == "enter" ? eng::KeyCode::Enter
@@ -158,7 +133,7 @@ private:
             const std::string& value = c.args[2];
             int number = 0;
             if (type == "bool") eng::Settings::setBool(key, value == "true" || value == "1");
-            else if (type == "int" && host::scriptInt(value, number)) eng::Settings::setInt(key, number);
+            else if (type == "int" && eng::parseInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
             screenshot(c.args[0]);
@@ -190,7 +165,7 @@ private:
 
     host::HostCore& host_;
     const host::Options& options_;
-    DownloadPacing pace_;
+    host::DownloadPacing pace_;
     std::vector<host::ScriptCommand> queue_;
     std::unique_ptr<eng::Renderer> renderer_;
     std::unique_ptr<host::Autoplay> autoplay_;  // with --autoplay
@@ -205,50 +180,18 @@ private:
 
 int runHeadless(host::HostCore& host, const host::Options& options) {
     std::vector<host::ScriptCommand> commands;
-    if (!options.scriptPath.empty()) {
-        std::string text, error;
-        if (!eng::Files::readFile(options.scriptPath, text)) {
-            ENG_LOGE(kTag, "cannot read script %s", options.scriptPath.c_str());
-            return 2;
-        }
-        if (!host::parseScript(text, commands, error)) {
-            ENG_LOGE(kTag, "%s: %s", options.scriptPath.c_str(), error.c_str());
-            return 2;
-        }
+    std::string error;
+    if (!options.scriptPath.empty() && !host::loadScript(options.scriptPath, commands, error)) {
+        ENG_LOGE(kTag, "%s", error.c_str());
+        return 2;
     }
     Runner runner(host, options);
     return runner.run(std::move(commands));
 }
 
 bool loadReplay(host::Options& options, host::Recording& recording, std::string& error) {
-    std::string text;
-    if (!eng::Files::readFile(options.replayPath, text)) {
-        error = "cannot read recording " + options.replayPath;
-        return false;
-    }
-    if (!host::parseRecording(text, recording, error)) {
-        error = options.replayPath + ": " + error;
-        return false;
-    }
-    // The recorded options apply over this command line's (which only adds where output goes).
-    host::Options replay = options;
-    replay.replayPath.clear();
-    std::vector<std::string> words = {"tavrilo-candy"};
-    words.insert(words.end(), recording.options.begin(), recording.options.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    std::string why;
-    if (!host::parseOptions(int(argv.size()), argv.data(), replay, why)) {
-        error = options.replayPath + ": a recorded option: " + why;
-        return false;
-    }
-    replay.replayPath = options.replayPath;
-    replay.headless = true;
-    replay.seedGiven = true;
-    replay.seed = recording.seed;
-    replay.windowWidth = int(recording.screen.width);
-    replay.windowHeight = int(recording.screen.height);
-    options = replay;
+    if (!host::checkRecording(options.replayPath, recording, error)) return false;
+    host::applyRecording(recording, options);
     return true;
 }
 
@@ -259,10 +202,7 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
     // what it answered then, in the same order.
     host.useMessageOverlay();
     eng::Device::setOpenURLHandler([](const std::string&) { return true; });
-    auto answers = std::make_shared<std::deque<bool>>();
-    for (const host::RecordedInput& in : recording.inputs) {
-        if (in.kind == Kind::Online) answers->push_back(in.pressed);
-    }
+    auto answers = std::make_shared<std::deque<bool>>(recording.onlineAnswers.begin(), recording.onlineAnswers.end());
     PlatformFallbacks fallbacks = getPlatformFallbacks();
     fallbacks.isInternetAvailable = [answers] {
         if (answers->empty()) {
@@ -275,10 +215,27 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
     };
     setPlatformFallbacks(std::move(fallbacks));
 
+    // The file was checked whole by loadReplay; it is read again as it plays, an input at a time.
+    host::RecordingReader reader;
+    host::Recording head;
+    std::string error;
+    if (!reader.open(options.replayPath, error) || !reader.readHead(head, error)) {
+        ENG_LOGE(kTag, "%s: %s", options.replayPath.c_str(), error.c_str());
+        return 2;
+    }
     if (!host.launch(recording.screen)) return 1;
-    DownloadPacing pace;
+    host::DownloadPacing pace;
     double gameTime = 0;
-    for (const host::RecordedInput& in : recording.inputs) {
+    host::RecordedInput in;
+    while (true) {
+        switch (reader.next(in, error)) {
+            case host::RecordingReader::Next::End: return 0;
+            case host::RecordingReader::Next::Error:
+                // Changed since it was checked.
+                ENG_LOGE(kTag, "%s: %s", options.replayPath.c_str(), error.c_str());
+                return 2;
+            case host::RecordingReader::Next::Input: break;
+        }
         switch (in.kind) {
             case Kind::Touch: host.touch(in.phase, in.touchId, in.point); break;
             case Kind::Key: host.key(in.key, in.pressed); break;
@@ -296,7 +253,6 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
                 break;
         }
     }
-    return 0;
 }
 
 }  // namespace desktop

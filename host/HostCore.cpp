@@ -46,6 +46,7 @@ std::string defaultMediaDir() {
 
 HostCore::HostCore(const Options& options)
     : options_(options), pauseOverlay_(std::make_unique<PauseOverlay>([this] { resumeFromPanel(); })) {
+    eng::setLogLevel(options_.logLevel);
     panels_.push_back(pauseOverlay_.get());
 }
 

@@ -1,6 +1,4 @@
 // The desktop game and the headless runner: one executable, `--headless` picks the runner.
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -8,6 +6,8 @@
 #include "desktop/DesktopServices.h"
 #include "desktop/Headless.h"
 #include "desktop/Window.h"
+#include "desktop/main/ReplayFolder.h"
+#include "engine/base/Log.h"
 #include "engine/net/Downloader.h"
 #include "engine/scene/Director.h"
 #include "host/HostCore.h"
@@ -21,6 +21,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo-candy: %s\n\n%s", error.c_str(), host::usageText().c_str());
         return 2;
     }
+    eng::setLogLevel(options.logLevel);
     if (options.help) {
         std::fputs(host::usageText().c_str(), stdout);
         return 0;
@@ -31,15 +32,19 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo-candy: %s\n", error.c_str());
         return 2;
     }
+    std::error_code noTemp;
+    const std::string tempDir = std::filesystem::temp_directory_path(noTemp).string();
+    if (!noTemp) desktop::removeLeftoverReplayFolders(tempDir);
     // A replay starts from the recorded settings alone: in a fresh folder unless one is given.
-    std::string scratchDir;
+    // Declared before the game so that it goes after the store is closed.
+    desktop::ReplayFolder scratch;
     if (replaying && options.dataDir.empty()) {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/tavrilo-replay-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
-            std::fprintf(stderr, "tavrilo-candy: cannot make a folder for the replay's settings\n");
+        if (noTemp || !scratch.create(tempDir, error)) {
+            std::fprintf(stderr, "tavrilo-candy: no folder for the replay's settings: %s\n",
+                         noTemp ? noTemp.message().c_str() : error.c_str());
             return 1;
         }
-        scratchDir = options.dataDir = pattern;
+        options.dataDir = scratch.path();
     }
     int code = 0;
     {
@@ -61,9 +66,5 @@ int main(int argc, char** argv) {
     }
     eng::Downloader::shutdown();
     std::fflush(stdout);
-    if (!scratchDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratchDir, ignored);
-    }
     return code;
 }

@@ -1,0 +1,36 @@
+#pragma once
+// A replay's data folder: fresh, in the system's temporary folder, gone when the replay ends.
+// A replay starts from the recorded settings alone and must never touch the player's store.
+//
+// Each folder is named tavrilo-replay-XXXXXX and holds a lock file that its replay keeps locked
+// (flock) for as long as it lives, with the process id written into it once locked. The lock
+// goes with the process, so a folder whose lock file can be locked by someone else belongs to a
+// replay that crashed or was killed: the next start removes it. A folder without a lock file, or
+// with one still empty, may be a replay that is just starting, and is left alone.
+//
+// Thread: the main thread, before and after the game runs.
+#include <string>
+
+namespace desktop {
+
+class ReplayFolder {
+public:
+    ReplayFolder() = default;
+    ~ReplayFolder();  // removes the folder and everything in it
+    ReplayFolder(const ReplayFolder&) = delete;
+    ReplayFolder& operator=(const ReplayFolder&) = delete;
+
+    // Makes and locks a fresh folder in tempDir. False with the system's reason.
+    bool create(const std::string& tempDir, std::string& error);
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+    int lockFd_ = -1;
+};
+
+// Removes the folders in tempDir that replays which no longer run left behind (see above).
+// Returns how many it removed.
+int removeLeftoverReplayFolders(const std::string& tempDir);
+
+}  // namespace desktop
