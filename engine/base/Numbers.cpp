@@ -3,7 +3,6 @@
 #include <cerrno>
 #include <charconv>
 #include <climits>
-#include <clocale>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -39,20 +38,6 @@ bool isDecimal(std::string_view text) {
     return i == text.size();
 }
 
-// The C library's conversion reads the decimal point of the current locale; ours is always '.'.
-// A locale with another point is rare (nothing here calls setlocale), so the text is only
-// rewritten when needed.
-std::string forStrtod(std::string_view text) {
-    std::string copy(text);
-    const char point = *std::localeconv()->decimal_point;
-    if (point != '.') {
-        for (char& c : copy) {
-            if (c == '.') c = point;
-        }
-    }
-    return copy;
-}
-
 template <typename T>
 T convert(const char* text, char** end);
 template <>
@@ -67,7 +52,7 @@ float convert<float>(const char* text, char** end) {
 template <typename T>
 bool parseRealAs(std::string_view text, T low, T high, T& out) {
     if (!isDecimal(text)) return false;
-    const std::string copy = forStrtod(text);
+    const std::string copy(text);  // the C library reads up to a NUL
     char* end = nullptr;
     errno = 0;
     const T value = convert<T>(copy.c_str(), &end);

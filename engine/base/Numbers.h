@@ -8,7 +8,8 @@
 // value outside the range asked for (an overflowing exponent included). A real number is always
 // finite.
 //
-// Threads: any; nothing is kept between calls. Independent of the C locale.
+// Threads: any; nothing is kept between calls. The point is '.', as in the C locale, which the
+// game never changes (nothing calls setlocale).
 #include <string_view>
 
 namespace eng {

@@ -3,10 +3,12 @@
 // stderr that names the problem (never a crash, never a hang); odd but well-formed commands run.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GameProcess.h"
+#include "host/Options.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -25,7 +27,8 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{""}, "unknown option"},
         {{"headless"}, "unknown option headless"},
         {{"--fps"}, "--fps needs a number"},
-        {{"--fps", "0"}, "--fps takes a whole number from 1 to 1000"},
+        {{"--fps", "0"}, "--fps takes a whole number from 4 to 1000"},
+        {{"--fps", "3"}, "--fps takes"},  // a step of 1/3 s: more than a replay takes
         {{"--fps", "1001"}, "--fps takes"},
         {{"--fps", "-60"}, "--fps takes"},
         {{"--fps", "60.5"}, "--fps takes"},
@@ -42,6 +45,8 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{"--window", "640X1136"}, "--window takes"},
         {{"--window", "15x1136"}, "--window takes"},
         {{"--window", "640x99999"}, "--window takes"},
+        {{"--window", "16384x16384"}, "--window takes WIDTHxHEIGHT in pixels, each from 16 to 8192"},
+        {{"--window", "+640x1136"}, "--window takes"},
         {{"--window", "-640x1136"}, "--window takes"},
         {{"--quit-after", "0"}, "--quit-after takes a positive"},
         {{"--quit-after", "-1"}, "--quit-after takes"},
@@ -51,6 +56,14 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{"--quit-after", "5s"}, "--quit-after takes"},
         {{"--script"}, "--script needs a file"},
         {{"--data-dir"}, "--data-dir needs a directory"},
+        {{"--data-dir", ""}, "--data-dir takes a directory, not an empty word"},  // not the player's store
+        {{"--media-dir", ""}, "--media-dir takes a directory"},
+        {{"--record", ""}, "--record takes a file"},
+        {{"--log-level"}, "--log-level needs debug, info, warning or error"},
+        {{"--log-level", "verbose"}, "--log-level takes debug, info, warning or error"},
+        {{"--log-level", "DEBUG"}, "--log-level takes"},
+        {{"--ad-list-url", "file:///etc/passwd"}, "--ad-list-url takes an http:// or https:// URL"},
+        {{"--ad-config-url", ""}, "--ad-config-url takes an http"},
         {{"--ad-list-url"}, "--ad-list-url needs a URL"},
         {{"--ads"}, "--ads needs test or none"},
         {{"--ads", "Test"}, "--ads takes test or none"},
@@ -67,6 +80,57 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         EXPECT_FALSE(run.reportedAFault()) << run.err;
         EXPECT_EQ(run.out, "") << "the game must not start";
     }
+}
+
+// Each flag of the table, given where its row says it has no meaning (the window, a headless
+// run, a replay), is refused there with exit 2 and a message naming it: never silently ignored
+// (the window once ignored --script, even for a missing file, --fps and --online).
+TEST(HeadlessCli, EveryFlagIsRefusedWhereItsHostCannotHonourIt) {
+    TempDir data;
+    // A value each flag would take; a flag added to the table needs one here.
+    const std::map<std::string, std::string> sample = {
+        {"script", data.file("no-such-script.txt")}, {"fps", "30"}, {"seed", "3"}, {"window", "540x960"},
+        {"data-dir", data.path()}, {"media-dir", data.path()}, {"log-level", "debug"},
+        {"ad-config-url", "http://127.0.0.1:9/c.xml"}, {"ad-list-url", "http://127.0.0.1:9/l.xml"},
+        {"ads", "test"}, {"quit-after", "1"}, {"record", data.file("session.txt")},
+        {"replay", data.file("no-such-recording.txt")},
+    };
+    struct Where {
+        host::Host host;
+        std::vector<std::string> args;
+    };
+    const Where hosts[] = {
+        {host::kWindow, {}},
+        {host::kHeadless, {"--headless"}},
+        {host::kReplay, {"--replay", data.file("no-such-recording.txt")}},
+    };
+    std::map<host::Host, std::vector<std::string>> refused;
+    for (const host::Flag& flag : host::flagTable()) {
+        const std::string name = flag.name;
+        if (name == "headless" || name == "replay") continue;  // these choose the host
+        if (flag.valueName) {
+            ASSERT_TRUE(sample.count(name)) << "no sample value for --" << name;
+        }
+        for (const Where& where : hosts) {
+            const std::string refusal = host::refusalFor(flag, where.host);
+            if (refusal.empty()) continue;
+            std::vector<std::string> args = where.args;
+            args.push_back("--" + name);
+            if (flag.valueName) args.push_back(sample.at(name));
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const GameExit run = runGame(args, 20);
+            EXPECT_TRUE(run.exitedWith(2)) << run.describe();
+            EXPECT_TRUE(contains(run.err, "tavrilo-candy: --" + name + " is not used in " + host::hostName(where.host)))
+                << run.err.substr(0, 300);
+            EXPECT_EQ(run.out, "") << "the game must not start";
+            refused[where.host].push_back(name);
+        }
+    }
+    using Names = std::vector<std::string>;
+    EXPECT_EQ((Names{"script", "fps", "online"}), refused[host::kWindow]);
+    EXPECT_EQ((Names{}), refused[host::kHeadless]);
+    EXPECT_EQ((Names{"script", "fps", "seed", "window", "ad-config-url", "ad-list-url", "ads", "autoplay", "online"}),
+              refused[host::kReplay]);
 }
 
 TEST(HeadlessCli, AScriptThatCannotBeReadExitsWithTwo) {
@@ -118,7 +182,18 @@ TEST(HeadlessCli, BadScriptLinesExitWithTwoNamingTheLine) {
         {"set int below the int range", "1 set Gun int -2147483649", "line 3: an int VALUE"},
         {"set int with a fraction", "1 set Gun int 1.5", "line 3: an int VALUE"},
         {"set bool of a word", "1 set Sound bool maybe", "line 3: a bool VALUE is true, false, 1 or 0"},
-        {"very long line of digits", "1" + std::string(1 << 20, '0') + " quit", "line 3: a time in seconds"},
+        {"a time of a day or more", "86400 quit", "line 3: a time in seconds (from 0, below a day"},
+        {"a time that would never come", "1e308 quit", "line 3: a time in seconds"},
+        {"hexadecimal time", "0x10 quit", "line 3: a time in seconds"},
+        {"long line of digits", "1" + std::string(1 << 19, '0') + " quit", "line 3: a time in seconds"},
+        {"a line over 1 MiB", "1 set K string " + std::string(1 << 20, 'x'), "line 3: longer than 1048576 bytes"},
+        {"NaN touch", "1 tap nan nan", "line 3: tap takes X Y in canvas points, each from -1000000 to 1000000"},
+        {"infinite touch", "1 down inf -inf", "line 3: down takes X Y"},
+        {"touch beyond a float", "1 tap 1e39 -1e39", "line 3: tap takes X Y"},
+        {"touch beyond the bound", "1 move 1000001 0", "line 3: move takes X Y"},
+        {"NaN tilt", "1 tilt nan", "line 3: tilt takes the x acceleration in g, from -100 to 100"},
+        {"infinite tilt", "1 tilt -inf", "line 3: tilt takes the x acceleration"},
+        {"huge tilt", "1 tilt 1e9", "line 3: tilt takes the x acceleration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -133,8 +208,8 @@ TEST(HeadlessCli, BadScriptLinesExitWithTwoNamingTheLine) {
     }
 }
 
-// Commands that are well formed but odd: touches at absurd points and without a finger down,
-// extreme tilts, repeated background and foreground, a key the game has no use for, a screenshot
+// Commands that are well formed but odd: touches at the bounds' edge and without a finger down,
+// tilts at the bounds, repeated background and foreground, a key the game has no use for, a screenshot
 // that cannot be written, bounds of the int range, CRLF line ends. The run reaches the game,
 // plays, and quits with 0.
 TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
@@ -149,17 +224,12 @@ TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
         "0.3 set Gun int 2147483647\n"
         "0.3 set Hero_Select int 77\n"  // no such candy
         "0.3 set Ad_Url string javascript:alert(1)\n"
-        "1 tap nan nan\n"
-        "1.2 tap 1e39 -1e39\n"
-        "1.4 down inf -inf\n"
+        "1.2 tap 999999 -1e6\n"
         "1.5 up 320 550\n"
         "3.5 tap 320 550  # the play button\n"
         "4.3 tap 320 300\n"        // the first tap of the run
-        "4.4 tilt nan\n"
-        "4.6 tilt inf\n"
-        "4.8 tilt -inf\n"
-        "5.0 tilt 1e9\n"
-        "5.2 tilt -1e9\n"
+        "5.0 tilt 100\n"
+        "5.2 tilt -100\n"
         "5.4 tilt 1e-320\n"
         "5.6 background\n"
         "5.6 background\n"
