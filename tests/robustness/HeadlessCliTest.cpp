@@ -252,3 +252,32 @@ TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
 }
 
 }  // namespace
+
+namespace {
+
+// --log-level: the least severe stderr line written. A replay writes a debug line (its folder)
+// and info lines (the failed downloads).
+TEST(HeadlessCli, TheLogLevelChoosesTheLeastSevereLineWritten) {
+    TempDir dir;
+    writeWholeFile(dir.file("r.txt"),
+                   "tavrilo-candy recording 1\nseed 3\nscreen 640 1136\n"
+                   "option --ad-config-url \"http://127.0.0.1:9/c.xml\"\noption --ad-list-url \"http://127.0.0.1:9/l.xml\"\n"
+                   "inputs\n0 step 0.25\n1 step 0.25\n2 step 0.25\n3 step 0.25\nend 4\n");
+    struct Case {
+        const char* level;  // null: not given
+        bool debug, info;
+    };
+    const Case cases[] = {{nullptr, false, true}, {"debug", true, true}, {"info", false, true},
+                          {"warning", false, false}, {"error", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level ? c.level : "(default)");
+        std::vector<std::string> args = {"--replay", dir.file("r.txt")};
+        if (c.level) args.insert(args.end(), {"--log-level", c.level});
+        const GameExit run = runGame(args, 20);
+        ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+        EXPECT_EQ(c.debug, contains(run.err, "D/replay: the replay's data folder is")) << run.err;
+        EXPECT_EQ(c.info, contains(run.err, "I/download: ")) << run.err;
+    }
+}
+
+}  // namespace
