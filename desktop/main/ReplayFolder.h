@@ -6,7 +6,8 @@
 // (flock) for as long as it lives, with the process id written into it once locked. The lock
 // goes with the process, so a folder whose lock file can be locked by someone else belongs to a
 // replay that crashed or was killed: the next start removes it. A folder without a lock file, or
-// with one still empty, may be a replay that is just starting, and is left alone.
+// with one still empty, may be a replay that is just starting, and is left alone. (On Windows,
+// which has no flock, the folder goes at exit as everywhere but a killed replay's stays.)
 //
 // Thread: the main thread, before and after the game runs.
 #include <string>
@@ -20,8 +21,8 @@ public:
     ReplayFolder(const ReplayFolder&) = delete;
     ReplayFolder& operator=(const ReplayFolder&) = delete;
 
-    // Makes and locks a fresh folder in tempDir. False with the system's reason.
-    bool create(const std::string& tempDir, std::string& error);
+    // Makes and locks a fresh folder in the system's temporary folder. False with the reason.
+    bool create(std::string& error);
     const std::string& path() const { return path_; }
 
 private:
@@ -29,8 +30,8 @@ private:
     int lockFd_ = -1;
 };
 
-// Removes the folders in tempDir that replays which no longer run left behind (see above).
-// Returns how many it removed.
-int removeLeftoverReplayFolders(const std::string& tempDir);
+// Removes the folders in the system's temporary folder that replays which no longer run left
+// behind (see above). Returns how many it removed.
+int removeLeftoverReplayFolders();
 
 }  // namespace desktop

@@ -1,20 +1,26 @@
 // The desktop game and the headless runner: one executable, `--headless` picks the runner.
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "desktop/DesktopServices.h"
 #include "desktop/Headless.h"
 #include "desktop/Window.h"
+#include "desktop/WindowsProcess.h"
 #include "desktop/main/ReplayFolder.h"
 #include "engine/base/Log.h"
 #include "engine/net/Downloader.h"
+#include "engine/os/Os.h"
 #include "engine/scene/Director.h"
 #include "host/HostCore.h"
 #include "host/Options.h"
 #include "host/Recording.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    desktop::WindowsProcess process(argc, argv);  // UTF-8 arguments; the console or redirection
+    argc = process.argc();
+    argv = process.argv();
+#endif
     host::Options options;
     std::string error;
     if (!host::parseOptions(argc, argv, options, error)) {
@@ -32,16 +38,13 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo-candy: %s\n", error.c_str());
         return 2;
     }
-    std::error_code noTemp;
-    const std::string tempDir = std::filesystem::temp_directory_path(noTemp).string();
-    if (!noTemp) desktop::removeLeftoverReplayFolders(tempDir);
+    desktop::removeLeftoverReplayFolders();
     // A replay starts from the recorded settings alone: in a fresh folder unless one is given.
     // Declared before the game so that it goes after the store is closed.
     desktop::ReplayFolder scratch;
     if (replaying && options.dataDir.empty()) {
-        if (noTemp || !scratch.create(tempDir, error)) {
-            std::fprintf(stderr, "tavrilo-candy: no folder for the replay's settings: %s\n",
-                         noTemp ? noTemp.message().c_str() : error.c_str());
+        if (!scratch.create(error)) {
+            std::fprintf(stderr, "tavrilo-candy: no folder for the replay's settings: %s\n", error.c_str());
             return 1;
         }
         options.dataDir = scratch.path();
