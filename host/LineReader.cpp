@@ -3,6 +3,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/os/Os.h"
+
 namespace host {
 
 namespace {
@@ -14,7 +16,7 @@ LineReader::~LineReader() {
 }
 
 bool LineReader::open(const std::string& path, std::string& error) {
-    file_ = std::fopen(path.c_str(), "rb");
+    file_ = eng::os::openFile(path, "rb");  // a UTF-8 path on every system
     if (!file_) {
         error = std::strerror(errno);
         return false;

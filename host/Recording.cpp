@@ -9,6 +9,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/base/Numbers.h"
+#include "engine/os/Os.h"
 #include "host/Bounds.h"
 #include "host/Options.h"
 
@@ -428,7 +429,7 @@ Recorder::~Recorder() { finish(); }
 
 bool Recorder::open(const std::string& path, std::string& error) {
     finish();
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = eng::os::openFile(path, "w");
     if (!file_) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;
