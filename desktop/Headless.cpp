@@ -224,8 +224,10 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
         return 2;
     }
     if (!host.launch(recording.screen)) return 1;
-    host::DownloadPacing pace;
-    double gameTime = 0;
+    // Frames follow one another as fast as they run, never held for the real clock, downloads in
+    // flight or not: a step's length costs no real time, and a recording from anyone cannot make
+    // the replay wait. A result arrives in whichever frame runs when it comes; the event log
+    // compared against the recorded session's leaves the download lines out.
     host::RecordedInput in;
     while (true) {
         switch (reader.next(in, error)) {
@@ -248,8 +250,6 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
             case Kind::Step:
                 if (options.quitAfter > 0 && eng::Director::getInstance()->getTotalTime() >= options.quitAfter) return 0;
                 host.frame(in.dt);
-                gameTime += in.dt;
-                pace.afterFrame(gameTime);
                 break;
         }
     }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -44,7 +45,7 @@ public:
     ~WindowRunner() { shutdown(); }
 
     int run() {
-        if (!open()) return 1;
+        if (!open()) return exitCode_;
         // With --autoplay the bot plays in the window too, on the window's real-time game clock.
         if (options_.autoplay) autoplay_ = std::make_unique<host::Autoplay>(options_.seed, host_);
         const double frequency = double(SDL_GetPerformanceFrequency());
@@ -151,6 +152,16 @@ private:
         ScreenRect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), options_.windowWidth,
                          options_.windowHeight};
         SDL_Rect bounds;
+        // --window names a size in pixels: one larger than the display it opens on (display 0,
+        // where a centred window goes) would hang off screen and cost its pixels' memory for
+        // nothing, so it is refused as a bad value is.
+        if (options_.windowWidth > 0 && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0 &&
+            (options_.windowWidth > bounds.w || options_.windowHeight > bounds.h)) {
+            std::fprintf(stderr, "tavrilo-candy: --window %dx%d is larger than the display (%dx%d)\n",
+                         options_.windowWidth, options_.windowHeight, bounds.w, bounds.h);
+            exitCode_ = 2;
+            return false;
+        }
         if (options_.windowWidth <= 0) {
             place.w = kDefaultWindowWidth;
             place.h = kDefaultWindowHeight;
@@ -469,6 +480,7 @@ private:
     host::RendererOutput output_;  // renderer output, pixels
     Uint64 startCounter_ = 0;
     host::RealClock clock_;
+    int exitCode_ = 1;  // when the window cannot open: 2 for a refused flag
     bool mouseHeld_ = false;
     host::FingerIds fingers_;
     bool leftHeld_ = false, rightHeld_ = false;

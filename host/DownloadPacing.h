@@ -1,7 +1,7 @@
 #pragma once
-// For the hosts on a virtual clock (headless runs, replays): while a download is under way, game
-// time must not outrun real time, so a script's timings (and a replay's) hold against a real
-// server. After a frame that put game time ahead of real time, the host waits for the downloads,
+// For a headless run on its virtual clock: while a download is under way, game time must not
+// outrun real time, so a script's timings hold against a real server. (A replay never waits:
+// desktop/Headless.cpp, runReplay.) After a frame that put game time ahead of real time, the host waits for the downloads,
 // never longer than one real clock step per frame (host/Bounds.h) and only while a transfer is
 // still under way: no step, however long, makes it sleep for its length.
 //

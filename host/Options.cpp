@@ -87,7 +87,8 @@ const std::vector<Flag> kFlags = {
      nullptr},
     {"window", "WxH", "WxH", kWindow | kHeadless | kBrowser, false,
      "window or headless screen, pixels, each side\n"
-     "16 to 8192 (default: window 540x960 or the\n"
+     "16 to 8192, a window no larger than the\n"
+     "display (default: window 540x960 or the\n"
      "largest of that shape that fits the screen;\n"
      "headless 640x1136)",
      [](const char* v, Options& o, std::string& e) {

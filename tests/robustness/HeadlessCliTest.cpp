@@ -133,6 +133,34 @@ TEST(HeadlessCli, EveryFlagIsRefusedWhereItsHostCannotHonourIt) {
               refused[host::kReplay]);
 }
 
+// The window takes --window up to its display's size (SDL's dummy display here; headless screens
+// are bounded by 8192 alone): a larger one is refused with exit 2 naming it, before the game
+// starts, where it once opened a window past the screen's edges.
+TEST(HeadlessCli, TheWindowRefusesASizeLargerThanItsDisplay) {
+    TempDir data;
+    struct Case {
+        const char* size;
+        bool refused;
+    };
+    const Case cases[] = {{"8192x16", true}, {"16x8192", true}, {"8192x8192", true}, {"320x240", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<std::string> args = {"--data-dir", data.path(), "--window", c.size, "--quit-after", "0.5",
+                                         "--ad-config-url", "http://127.0.0.1:9/c.xml", "--ad-list-url",
+                                         "http://127.0.0.1:9/l.xml", "--event-log"};
+        const GameExit run = runGame(args, 30);
+        EXPECT_EQ(c.refused, contains(run.err, std::string("tavrilo-candy: --window ") + c.size +
+                                                   " is larger than the display (")) << run.err;
+        if (c.refused) {
+            EXPECT_TRUE(run.exitedWith(2)) << run.describe();
+            EXPECT_EQ(run.out, "") << "the game must not start";
+        } else {
+            EXPECT_TRUE(run.exitedWith(0)) << run.describe();
+        }
+        EXPECT_FALSE(run.reportedAFault()) << run.err;
+    }
+}
+
 TEST(HeadlessCli, AScriptThatCannotBeReadExitsWithTwo) {
     TempDir data;
     for (const std::string& path : {data.file("no-such-script.txt"), data.path()}) {

@@ -4,7 +4,9 @@
 // temporary folder of its own, gone when it ends, and one left by a killed replay is removed by
 // the next start.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -235,24 +237,29 @@ TEST(ReplayFolder, GoesWithTheReplayAndOneLeftByAKilledReplayGoesAtTheNextStart)
     ASSERT_TRUE(run.exitedWith(2)) << run.describe();
     EXPECT_EQ(std::vector<std::string>{}, replayFoldersIn(tmp.path()));
 
-    // A replay held up by a download that never answers (game time then keeps to real time, so it
-    // runs for minutes): once the server has the request, its folder exists.
-    tc_test::LoopbackHttpServer server;
-    ASSERT_TRUE(server.ok());
-    server.setRoute("/c.xml", tc_test::HttpReply::ok("<c/>").hold());
-    std::string longText = "tavrilo-candy recording 1\nseed 3\nscreen 640 1136\noption --ad-config-url \"" +
-                           server.url("/c.xml") + "\"\noption --ad-list-url \"http://127.0.0.1:9/l.xml\"\ninputs\n";
-    const int steps = 2000;  // 500 s of game time
-    for (int f = 0; f < steps; ++f) longText += std::to_string(f) + " step 0.25\n";
-    longText += "end " + std::to_string(steps) + "\n";
-    writeWholeFile(dir.file("long.txt"), longText);
-
+    // A replay that is still playing: its file is a pipe the test writes. The replay reads the
+    // file twice (once to check it whole, then as it plays); the second time the test sends its
+    // head and a step and then nothing, so the replay waits for the next line, alive, its folder
+    // made and locked.
+    const std::string text = kHead + "inputs\n0 step 0.25\n1 step 0.25\nend 2\n";
+    const std::string pipe = dir.file("held.txt");
+    ASSERT_EQ(0, ::mkfifo(pipe.c_str(), 0600));
+    auto sendToReplay = [&pipe](const std::string& bytes) {
+        const int fd = ::open(pipe.c_str(), O_WRONLY | O_CLOEXEC);  // blocks until the replay opens it
+        EXPECT_GE(fd, 0);
+        EXPECT_EQ(ssize_t(bytes.size()), ::write(fd, bytes.data(), bytes.size()));
+        return fd;
+    };
     // Folders of others: not a replay's name, or a replay's name without our lock.
     fs::create_directory(tmp.file("tavrilo-test-other"));
     fs::create_directory(tmp.file("tavrilo-replay-nolock"));
 
-    RunningGame held({"--replay", dir.file("long.txt")}, tmp.path());
-    ASSERT_TRUE(server.waitForRequests("/c.xml", 1, 30000));
+    RunningGame held({"--replay", pipe}, tmp.path());
+    ::close(sendToReplay(text));
+    // The check's reader must be closed before the pipe is opened again, or the rest would reach
+    // it: it is, once the replay's folder exists.
+    for (int tries = 0; replayFoldersIn(tmp.path()).size() < 2 && tries < 3000; ++tries) ::usleep(10000);
+    const int holding = sendToReplay(text.substr(0, text.find("1 step")));
     std::vector<std::string> folders = replayFoldersIn(tmp.path());
     ASSERT_EQ(2u, folders.size()) << "the held replay's and the lockless one";
 
@@ -264,6 +271,7 @@ TEST(ReplayFolder, GoesWithTheReplayAndOneLeftByAKilledReplayGoesAtTheNextStart)
 
     // Killed, it leaves the folder; the next start of the game removes it, and only it.
     held.kill();
+    ::close(holding);
     EXPECT_EQ(folders, replayFoldersIn(tmp.path()));
     run = runGame({"--headless", "--data-dir", dir.file("store"), "--quit-after", "0.1", "--ad-config-url",
                    "http://127.0.0.1:9/c.xml", "--ad-list-url", "http://127.0.0.1:9/l.xml"},
@@ -272,6 +280,29 @@ TEST(ReplayFolder, GoesWithTheReplayAndOneLeftByAKilledReplayGoesAtTheNextStart)
     EXPECT_EQ(std::vector<std::string>{"tavrilo-replay-nolock"}, replayFoldersIn(tmp.path()));
     EXPECT_TRUE(fs::exists(tmp.file("tavrilo-test-other")));
     EXPECT_TRUE(contains(run.err, "left by a replay that did not end")) << run.err;
+}
+
+// A replay never waits on the real clock, a download in flight or not: 500 s of game time in
+// 0.25 s steps while the ad configuration's server holds its answer back. The replay reaches its
+// end with the transfer still under way (no `download` line for it: the downloader gives up on a
+// silent server only after 30 s of real time). Held to real time while the transfer lasted, as a
+// headless script is, it waited those 30 s and logged the failure at t=30 of game time.
+TEST(Recordings, AReplayNeverWaitsForTheRealClockWhileADownloadIsInFlight) {
+    tc_test::LoopbackHttpServer server;
+    ASSERT_TRUE(server.ok());
+    server.setRoute("/c.xml", tc_test::HttpReply::ok("<c/>").hold());
+    std::string text = "tavrilo-candy recording 1\nseed 3\nscreen 640 1136\noption --ad-config-url \"" +
+                       server.url("/c.xml") + "\"\noption --ad-list-url \"http://127.0.0.1:9/l.xml\"\ninputs\n";
+    const int steps = 2000;
+    for (int f = 0; f < steps; ++f) text += std::to_string(f) + " step 0.25\n";
+    text += "end " + std::to_string(steps) + "\n";
+    TempDir dir;
+    writeWholeFile(dir.file("long.txt"), text);
+    const GameExit run = runGame({"--replay", dir.file("long.txt"), "--event-log"}, 60);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    EXPECT_FALSE(run.reportedAFault()) << run.err.substr(0, 500);
+    EXPECT_TRUE(hasEventBody(eventBodiesOf(run.out), "scene Scene_MainMenu")) << run.out.substr(0, 2000);
+    EXPECT_FALSE(contains(run.out, "download " + server.url("/c.xml"))) << run.out.substr(0, 2000);
     server.stop();
 }
 
