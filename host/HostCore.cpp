@@ -9,6 +9,7 @@
 #include "engine/assets/Files.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/base/Random.h"
 #include "engine/os/Os.h"
 #include "engine/platform/Application.h"
@@ -84,7 +85,10 @@ bool HostCore::launch(eng::Size surfacePixels) {
         eng::EventLog::setEnabled(false);
         for (const eng::Settings::Entry& e : presetSettings_) {
             if (e.type == "bool") eng::Settings::setBool(e.key, e.text == "true");
-            else if (e.type == "int") eng::Settings::setInt(e.key, std::atoi(e.text.c_str()));
+            else if (e.type == "int") {
+                int n = 0;
+                if (eng::parseInt(e.text, n)) eng::Settings::setInt(e.key, n);  // checked when read
+            }
             else eng::Settings::setString(e.key, e.text);
         }
         eng::EventLog::setEnabled(options_.eventLog);
