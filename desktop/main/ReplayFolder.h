@@ -6,8 +6,9 @@
 // (flock) for as long as it lives, with the process id written into it once locked. The lock
 // goes with the process, so a folder whose lock file can be locked by someone else belongs to a
 // replay that crashed or was killed: the next start removes it. A folder without a lock file, or
-// with one still empty, may be a replay that is just starting, and is left alone. (On Windows,
-// which has no flock, the folder goes at exit as everywhere but a killed replay's stays.)
+// with one still empty, may be a replay that is just starting, and is left alone. (Windows has
+// no flock: there the replay holds the lock file open, shared for reading only, and a folder
+// whose lock file can be opened for writing is stale.)
 //
 // Thread: the main thread, before and after the game runs.
 #include <string>
@@ -27,7 +28,12 @@ public:
 
 private:
     std::string path_;
+    // The lock file, open while the replay runs.
+#ifdef _WIN32
+    void* lockHandle_ = nullptr;  // a HANDLE
+#else
     int lockFd_ = -1;
+#endif
 };
 
 // Removes the folders in the system's temporary folder that replays which no longer run left
