@@ -5,6 +5,7 @@
 #include <chrono>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -156,6 +157,16 @@ bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::
 
 namespace {
 
+// A launch that did not happen: headless says why on stderr.
+int launchFailed(const host::HostCore& host) {
+    const int status = host.launchFailureStatus();
+    if (status == host::kExitFolderInUse) {
+        const host::HostMessage message = host::folderInUseMessage(host.dataFolder());
+        std::fprintf(stderr, "tavrilo-candy: %s: %s\n", message.title.c_str(), message.text.c_str());
+    }
+    return status;
+}
+
 // While a download is under way, game time must not outrun real time, so a script's timings
 // (and a replay's) hold against a real server.
 class DownloadPacing {
@@ -199,7 +210,7 @@ public:
             fallbacks.isInternetAvailable = [] { return true; };
             setPlatformFallbacks(std::move(fallbacks));
         }
-        if (!host_.launch(screen_)) return 1;
+        if (!host_.launch(screen_)) return launchFailed(host_);
 
         // Touch-ups of taps are queued as commands of their own.
         for (const ScriptCommand& c : commands) {
@@ -401,7 +412,7 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
     };
     setPlatformFallbacks(std::move(fallbacks));
 
-    if (!host.launch(recording.screen)) return 1;
+    if (!host.launch(recording.screen)) return launchFailed(host);
     DownloadPacing pace;
     double gameTime = 0;
     for (const host::RecordedInput& in : recording.inputs) {

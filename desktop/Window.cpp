@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <vector>
@@ -50,7 +51,7 @@ public:
     ~WindowRunner() { shutdown(); }
 
     int run() {
-        if (!open()) return 1;
+        if (!open()) return failureStatus_;
         // With --autoplay the bot plays in the window too, on the window's real-time game clock.
         if (options_.autoplay) autoplay_ = std::make_unique<host::Autoplay>(options_.seed, host_);
         const double frequency = double(SDL_GetPerformanceFrequency());
@@ -128,13 +129,29 @@ private:
 
         output_.follow(sdlRenderer_);
         if (!host_.launch(eng::Size(float(output_.width()), float(output_.height())))) {
-            ENG_LOGE(kTag, "the game did not launch");
+            failureStatus_ = host_.launchFailureStatus();
+            if (failureStatus_ == host::kExitFolderInUse) {
+                tellFolderInUse();
+            } else {
+                ENG_LOGE(kTag, "the game did not launch");
+            }
             return false;
         }
         if (eng::View* view = eng::Director::getInstance()->getView())
             SDL_SetWindowTitle(window_, view->getViewName().c_str());
         eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
         return true;
+    }
+
+    // Another game plays on this data folder: the player reads why in a box of its own (the
+    // empty game window goes first), and it is said on stderr too.
+    void tellFolderInUse() {
+        const host::HostMessage message = host::folderInUseMessage(host_.dataFolder());
+        std::fprintf(stderr, "tavrilo-candy: %s: %s\n", message.title.c_str(), message.text.c_str());
+        SDL_HideWindow(window_);
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.title.c_str(), message.text.c_str(), nullptr) != 0) {
+            ENG_LOGW(kTag, "no message box: %s", SDL_GetError());
+        }
     }
 
     void installAudio() {
@@ -493,6 +510,7 @@ private:
     std::unique_ptr<eng::Renderer> renderer_;  // destroyed before sdlRenderer_
     bool videoStarted_ = false, padsStarted_ = false, hooksInstalled_ = false, audioInstalled_ = false;
     bool running_ = false, vsync_ = false, drewFrame_ = false;
+    int failureStatus_ = 1;           // exit status when the window could not open the game
     bool redrawFrozen_ = false;       // the frozen frame must be shown again (paused, exposed, resized)
     bool managedFullscreen_ = true;   // a window manager carries out fullscreen requests
     bool coversScreen_ = false;       // without one: the window covers its display (F11)

@@ -9,6 +9,7 @@
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/net/LeftoverParts.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderer.h"
@@ -44,6 +45,18 @@ std::string defaultMediaDir() {
 
 }  // namespace
 
+HostMessage folderInUseMessage(const std::string& folder) {
+    return {"Already playing",
+            "Tavrilo Candy is already running with this player's progress:\n" + folder +
+                "\nClose that game first (or give this one another --data-dir)."};
+}
+
+HostMessage unsavedProgressMessage() {
+    return {"Progress not saved",
+            "Your progress cannot be saved: the device is full.\nFree some space and keep "
+            "playing; everything is saved as soon as there is room."};
+}
+
 HostCore::HostCore(const Options& options)
     : options_(options), pauseOverlay_(std::make_unique<PauseOverlay>([this] { resumeFromPanel(); })) {
     panels_.push_back(pauseOverlay_.get());
@@ -58,7 +71,8 @@ HostCore::~HostCore() {
     }
     if (recorder_) recorder_->finish();
     app_.reset();
-    eng::Settings::close();
+    eng::Settings::setWriteFailureObserver(nullptr);  // no message while the host goes
+    eng::Settings::close();  // a last try of anything pending
 }
 
 bool HostCore::record(const std::string& path, std::string& error) {
@@ -74,9 +88,23 @@ bool HostCore::launch(eng::Size surfacePixels) {
     eng::EventLog::setEnabled(options_.eventLog);
     eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
     eng::Files::setWritablePath(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
-    if (!eng::Settings::open(eng::Files::getWritablePath())) {
+    dataFolder_ = eng::Files::getWritablePath();
+    if (!eng::Settings::open(dataFolder_)) {
+        if (eng::Settings::folderInUse()) {
+            folderInUse_ = true;
+            return false;
+        }
         ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
     }
+    // The folder is this game's alone now: what a killed run left of its downloads can go.
+    eng::removeLeftoverPartFiles(dataFolder_);
+    // The game plays on from memory while the store cannot be written; the player hears it once.
+    eng::Settings::setWriteFailureObserver([this](bool failing) {
+        if (!failing || toldUnsaved_) return;
+        toldUnsaved_ = true;
+        const HostMessage message = unsavedProgressMessage();
+        eng::Device::showMessageBox(message.text, message.title);
+    });
     if (!presetSettings_.empty()) {
         // The state a recorded session started from; it is no event of this run.
         eng::EventLog::setEnabled(false);
@@ -134,6 +162,7 @@ void HostCore::frame(double dt) {
     if (background_) return;
     if (recorder_) recorder_->step(dt);
     eng::Audio::update(float(dt));
+    eng::Settings::update(dt);  // on the frames' own clock: game time, as dt gives it
     if (testAds_) testAds_->advance(dt);  // what it reports is queued for this frame's start
     eng::Director::getInstance()->stepFrame(float(dt));
     if (anyPanelOpen()) cancelGameTouches();

@@ -29,6 +29,19 @@ class View;
 
 namespace host {
 
+// Exit status of a start refused because another game plays on the same data folder.
+constexpr int kExitFolderInUse = 3;
+
+// A message the host shows in its own way (a box in the window, a line on stderr headless).
+struct HostMessage {
+    std::string title;
+    std::string text;
+};
+// Why a second game on one data folder does not start.
+HostMessage folderInUseMessage(const std::string& folder);
+// Shown once in a process when the settings store cannot be written (a full disk).
+HostMessage unsavedProgressMessage();
+
 class FramePanel;
 class MessageOverlay;
 class PauseOverlay;
@@ -47,14 +60,21 @@ public:
     // surfacePixels: the drawing surface's size in pixels at launch (window, page canvas or
     // headless screen). Creates the application object and runs its launch sequence (which
     // creates the view, picks the canvas and its fit, and runs the first scene), with the test ad
-    // networks installed first when the options want them. False when launching failed.
+    // networks installed first when the options want them. False when launching failed; then
+    // launchFailureStatus() is the host's exit status.
     bool launch(eng::Size surfacePixels);
+    // After a failed launch: kExitFolderInUse when another game holds the data folder (nothing
+    // of the store was opened or written; the host says so with folderInUseMessage(dataFolder())
+    // before it exits), else 1.
+    int launchFailureStatus() const { return folderInUse_ ? kExitFolderInUse : 1; }
+    // The data folder the launch used.
+    const std::string& dataFolder() const { return dataFolder_; }
     // The surface changed size (window resized, maximised or fullscreen, page rotated). The game
     // keeps the frame and canvas it launched with; the whole frame is shown scaled and centred
     // on the new surface (black bars on two sides). No scene is rebuilt or laid out again.
     void resize(eng::Size surfacePixels);
-    // One frame of dt seconds of game time: audio bookkeeping, the test ad networks' clock, then
-    // the director's frame. Does nothing in the background. A panel opened during the frame
+    // One frame of dt seconds of game time: audio bookkeeping, the settings store's retry timer,
+    // the test ad networks' clock, then the director's frame. Does nothing in the background. A panel opened during the frame
     // takes over touches the game still holds.
     void frame(double dt);
 
@@ -152,6 +172,9 @@ private:
     std::function<bool()> unrecordedConnectivity_;  // ... around this one, put back at the end
     std::vector<eng::Settings::Entry> presetSettings_;
     unsigned long long seed_ = 0;
+    std::string dataFolder_;
+    bool folderInUse_ = false;      // the launch found another game on the data folder
+    bool toldUnsaved_ = false;      // unsavedProgressMessage() has been shown
 };
 
 }  // namespace host
