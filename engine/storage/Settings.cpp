@@ -651,7 +651,9 @@ Outcome flush(Store& s, bool batch) {
         }
         unsigned char header[kHeaderBytes];
         int rc = readHeader(s.db, header);
-        why = rc == SQLITE_OK ? headerProblem(header, s.pageSize) : std::string("header unreadable: ") + sqlite3_errstr(rc);
+        why = rc == SQLITE_OK                     ? headerProblem(header, s.pageSize)
+              : rc == SQLITE_IOERR_SHORT_READ ? std::string("file cut short of its header")
+                                              : std::string("header unreadable: ") + sqlite3_errstr(rc);
         if (why.empty()) {
             rc = commitPending(s);
             if (rc == SQLITE_OK) {
