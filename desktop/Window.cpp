@@ -98,6 +98,12 @@ private:
     // ---- set-up and tear-down ---------------------------------------------------------------
 
     bool open() {
+        // Before any window: a second game on this data folder shows only its message.
+        if (!host_.openStore()) {
+            failureStatus_ = host_.launchFailureStatus();
+            tellFolderInUse();
+            return false;
+        }
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // the mouse is touch id 0 already
         if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
             ENG_LOGE(kTag, "cannot start video: %s", SDL_GetError());
@@ -129,12 +135,7 @@ private:
 
         output_.follow(sdlRenderer_);
         if (!host_.launch(eng::Size(float(output_.width()), float(output_.height())))) {
-            failureStatus_ = host_.launchFailureStatus();
-            if (failureStatus_ == host::kExitFolderInUse) {
-                tellFolderInUse();
-            } else {
-                ENG_LOGE(kTag, "the game did not launch");
-            }
+            ENG_LOGE(kTag, "the game did not launch");
             return false;
         }
         if (eng::View* view = eng::Director::getInstance()->getView())
@@ -143,12 +144,11 @@ private:
         return true;
     }
 
-    // Another game plays on this data folder: the player reads why in a box of its own (the
-    // empty game window goes first), and it is said on stderr too.
+    // Another game plays on this data folder: the player reads why in a box of its own (no game
+    // window opens), and it is said on stderr too.
     void tellFolderInUse() {
         const host::HostMessage message = host::folderInUseMessage(host_.dataFolder());
         std::fprintf(stderr, "tavrilo-candy: %s: %s\n", message.title.c_str(), message.text.c_str());
-        SDL_HideWindow(window_);
         if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.title.c_str(), message.text.c_str(), nullptr) != 0) {
             ENG_LOGW(kTag, "no message box: %s", SDL_GetError());
         }

@@ -84,9 +84,8 @@ bool HostCore::record(const std::string& path, std::string& error) {
 
 void HostCore::presetSettings(std::vector<eng::Settings::Entry> settings) { presetSettings_ = std::move(settings); }
 
-bool HostCore::launch(eng::Size surfacePixels) {
-    eng::EventLog::setEnabled(options_.eventLog);
-    eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
+bool HostCore::openStore() {
+    if (storeOpened_) return true;
     eng::Files::setWritablePath(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
     dataFolder_ = eng::Files::getWritablePath();
     if (!eng::Settings::open(dataFolder_)) {
@@ -96,6 +95,7 @@ bool HostCore::launch(eng::Size surfacePixels) {
         }
         ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
     }
+    storeOpened_ = true;
     // The folder is this game's alone now: what a killed run left of its downloads can go.
     eng::removeLeftoverPartFiles(dataFolder_);
     // The game plays on from memory while the store cannot be written; the player hears it once.
@@ -105,6 +105,13 @@ bool HostCore::launch(eng::Size surfacePixels) {
         const HostMessage message = unsavedProgressMessage();
         eng::Device::showMessageBox(message.text, message.title);
     });
+    return true;
+}
+
+bool HostCore::launch(eng::Size surfacePixels) {
+    eng::EventLog::setEnabled(options_.eventLog);
+    eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
+    if (!openStore()) return false;
     if (!presetSettings_.empty()) {
         // The state a recorded session started from; it is no event of this run.
         eng::EventLog::setEnabled(false);

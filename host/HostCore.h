@@ -57,6 +57,12 @@ public:
     HostCore(const HostCore&) = delete;
     HostCore& operator=(const HostCore&) = delete;
 
+    // Takes the data folder and opens the settings store in it: what launch() does first when the
+    // host has not done it already (a window does it before it opens, so that a second game shows
+    // nothing but its message). False when another game holds the folder: then nothing of the
+    // store was opened or written, and the host says so (folderInUseMessage(dataFolder())) and
+    // exits with launchFailureStatus().
+    bool openStore();
     // surfacePixels: the drawing surface's size in pixels at launch (window, page canvas or
     // headless screen). Creates the application object and runs its launch sequence (which
     // creates the view, picks the canvas and its fit, and runs the first scene), with the test ad
@@ -173,7 +179,8 @@ private:
     std::vector<eng::Settings::Entry> presetSettings_;
     unsigned long long seed_ = 0;
     std::string dataFolder_;
-    bool folderInUse_ = false;      // the launch found another game on the data folder
+    bool storeOpened_ = false;      // openStore() has run and the folder is this game's
+    bool folderInUse_ = false;      // openStore() found another game on the data folder
     bool toldUnsaved_ = false;      // unsavedProgressMessage() has been shown
 };
 

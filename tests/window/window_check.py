@@ -8,6 +8,9 @@ manager (openbox) and without one.
   window_check.py GAME default  on a 1366 x 768 screen the default window, frame and title bar
                                 included, lies wholly on the screen, at the game's shape
   window_check.py GAME pause    P freezes the frame under a "Paused" panel; a click resumes
+  window_check.py GAME second   a second game on the first one's data folder opens no window but
+                                a box saying why, and exits with status 3 once it is closed; the
+                                first plays on
 
 Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them).
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
@@ -142,14 +145,16 @@ def write_png(path, width, height, rows):
 # ---- the game ----------------------------------------------------------------------------------
 
 class Game:
-    def __init__(self, screen, extra=()):
+    def __init__(self, screen, extra=(), data=None):
         self.screen = screen
-        self.data = tempfile.mkdtemp(prefix="tavrilo-window-")
-        self.log = open(os.path.join(self.data, "events.txt"), "w+")
+        self.own_data = data is None
+        self.data = data or tempfile.mkdtemp(prefix="tavrilo-window-")
+        self.log = open(os.path.join(self.data, "events.txt" if data is None else "events-second.txt"), "w+")
+        self.err_path = os.path.join(self.data, "stderr.txt" if self.own_data else "stderr-second.txt")
         self.proc = subprocess.Popen(
             [GAME, "--event-log", "--seed", "5", "--data-dir", self.data, "--quit-after", "120",
              "--ad-config-url", "http://127.0.0.1:9/c.xml", "--ad-list-url", "http://127.0.0.1:9/l.xml", *extra],
-            env=screen.env, stdout=self.log, stderr=open(os.path.join(self.data, "stderr.txt"), "w"))
+            env=screen.env, stdout=self.log, stderr=open(self.err_path, "w"))
         self.window = None
 
     def events(self):
@@ -215,7 +220,7 @@ class Game:
             fail(label + ": the game's window never appeared")
         else:
             fail(label + ": the menu never showed")
-        for name, text in (("events", self.events()), ("stderr", open(os.path.join(self.data, "stderr.txt")).read())):
+        for name, text in (("events", self.events()), ("stderr", open(self.err_path).read())):
             print(f"  last {name} lines:\n    " + "\n    ".join(text.splitlines()[-12:]), flush=True)
         return False
 
@@ -244,7 +249,8 @@ class Game:
                 self.proc.kill()
                 fail("the game did not close on SIGTERM")
         self.log.close()
-        shutil.rmtree(self.data, ignore_errors=True)
+        if self.own_data:
+            shutil.rmtree(self.data, ignore_errors=True)
 
 
 def lit(px):
@@ -426,6 +432,60 @@ def check_pause():
         screen.close()
 
 
+def named_windows(screen, name):
+    """Ids of the screen's windows with that exact name. (xdotool's search misses the message
+    box SDL makes, whose name is UTF-8 only; the window tree lists it.)"""
+    tree = screen.run(["xwininfo", "-root", "-tree"], check=False)
+    return [m.group(1) for m in re.finditer(r'^\s*(0x[0-9a-f]+) "' + re.escape(name) + '"', tree, re.M)]
+
+
+def check_second():
+    screen = Screen(1600, 1000, True)
+    first = Game(screen)
+    second = None
+    try:
+        if not first.reach_menu("second"):
+            return
+        second = Game(screen, data=first.data)
+        box = []
+        deadline = time.time() + 30
+        while not box and second.proc.poll() is None and time.time() < deadline:
+            box = named_windows(screen, "Already playing")
+            time.sleep(0.1)
+        if not box:
+            fail(f"second: no box said the folder is in use (the second game {'exited with status ' + str(second.proc.returncode) if second.proc.poll() is not None else 'still runs'})")
+            return
+        first.settle()
+        save(screen.screenshot(), "box")
+        if len(named_windows(screen, "Tavrilo Candy")) != 1:
+            fail("second: the second game opened a window of its own")
+        if second.events().strip():
+            fail("second: the second game ran: " + second.events().splitlines()[0])
+        screen.run(["xdotool", "windowactivate", "--sync", box[0]], check=False)
+        screen.run(["xdotool", "key", "Return"])
+        try:
+            status = second.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            fail("second: closing the box did not end the second game")
+            return
+        if status != 3:
+            fail(f"second: the second game exited with status {status}, not 3")
+        client = first.client()
+        box_at = frame_box(screen.screenshot(), client)
+        cx, cy = client[0], client[1]
+        first.click(int(cx + box_at[0] + PLAY_AT[0] * (box_at[2] - box_at[0])),
+                    int(cy + box_at[1] + PLAY_AT[1] * (box_at[3] - box_at[1])))
+        if not first.wait_for(r" scene Scene_MainGame$", 10):
+            fail("second: the first game's play button started no run afterwards")
+        elif status == 3:
+            print("ok: a second game on the folder showed its box alone and exited 3; the first played on", flush=True)
+    finally:
+        if second:
+            second.close()
+        first.close()
+        screen.close()
+
+
 def main():
     # Whatever hangs, the run ends with a trace of where.
     faulthandler.dump_traceback_later(240, exit=True)
@@ -433,7 +493,7 @@ def main():
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
             return 1
-    {"sizes": check_sizes, "default": check_default, "pause": check_pause}[MODE]()
+    {"sizes": check_sizes, "default": check_default, "pause": check_pause, "second": check_second}[MODE]()
     print(f"{'FAILED' if failures else 'passed'}: window {MODE} ({len(failures)} failure(s)); screenshots in {OUT}")
     return 1 if failures else 0
 
