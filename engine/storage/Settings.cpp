@@ -134,7 +134,7 @@ struct Store {
     // the log into the main file and removes it, unless foldLog is false: a damaged file is left
     // as it is, its log beside it). In a forked child the handles and the worker belong to the
     // parent: closing there could checkpoint and delete the parent's WAL, so they are only
-    // forgotten. Pending values and the cache stay; the folder lock is kept (releaseFolder).
+    // forgotten. Pending values and the cache stay; the folder lock is kept (release() drops it).
     void closeConnection(bool logErrors, bool foldLog = true) {
 #if TC_SETTINGS_CHECKPOINT_THREAD
         if (ownerPid == getpid()) {
