@@ -22,13 +22,12 @@
 #include "engine/storage/Settings.h"
 
 #include "engine/base/Log.h"
+#include "engine/os/Os.h"
+#include "engine/platform/AppIdentity.h"
 #include "engine/storage/Checkpointer.h"
-#include "engine/storage/FolderLock.h"
 #include "engine/storage/Journal.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -38,7 +37,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -47,13 +45,9 @@
 namespace eng {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kTag = "Settings";
 constexpr const char* kFileName = "settings.db";
 constexpr const char* kLockFileName = "settings.lock";
-// "TCND" in the database header: marks a store written by this game.
-constexpr int kApplicationId = 0x54434E44;
 constexpr int kSchemaVersion = 1;
 // How long a write waits for another connection to release its lock (the checkpoint worker's
 // connection only: the folder lock keeps other processes out).
@@ -104,10 +98,10 @@ struct Store {
     sqlite3_stmt* upsert = nullptr;
     sqlite3_stmt* begin = nullptr;   // BEGIN IMMEDIATE
     sqlite3_stmt* commit = nullptr;  // COMMIT
-    pid_t ownerPid = 0;   // process that opened db; a forked child must not touch it
+    long ownerPid = 0;    // process that opened db; a forked child must not touch it
     std::string path;     // the store file; "" when no store is open or being remade
     int pageSize = 0;     // of the open file, in bytes
-    storage::FolderLock lock;  // held from open() to close()
+    os::FolderLock lock;  // held from open() to close()
     bool folderInUse = false;  // the last open() found another game's lock
     std::unordered_map<std::string, Value> cache;
     // Keys whose value in the cache has not been committed, in the order they were first set.
@@ -137,13 +131,13 @@ struct Store {
     // forgotten. Pending values and the cache stay; the folder lock is kept (release() drops it).
     void closeConnection(bool logErrors, bool foldLog = true) {
 #if TC_SETTINGS_CHECKPOINT_THREAD
-        if (ownerPid == getpid()) {
+        if (ownerPid == os::processId()) {
             checkpointer.reset();
         } else {
             storage::Checkpointer::abandon(std::move(checkpointer));
         }
 #endif
-        if (db && ownerPid == getpid()) {
+        if (db && ownerPid == os::processId()) {
             for (sqlite3_stmt* st : {upsert, begin, commit}) sqlite3_finalize(st);
             if (!foldLog) sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             int rc = sqlite3_close(db);
@@ -259,15 +253,17 @@ OpenResult checkSchema(sqlite3* db, bool* fresh, std::string& why) {
         return classify(rc);
     }
     long long id = std::atoll(appId.c_str());
+    // Marks a store written by this application (AppIdentity::storeId).
+    const int applicationId = appIdentity().storeId;
     if (!haveTable) {
-        if (id != 0 && id != kApplicationId) {
+        if (id != 0 && id != applicationId) {
             why = "database of another application (id " + appId + ")";
             return OpenResult::Unusable;
         }
         *fresh = true;
         return OpenResult::Ok;
     }
-    if (id != kApplicationId) {
+    if (id != applicationId) {
         why = "settings table without our application id";
         return OpenResult::Unusable;
     }
@@ -328,7 +324,7 @@ std::string headerProblem(const unsigned char* h, int pageSize) {
     if (bigEndian32(h + 44) > 4) return "unknown schema format in the header";
     if (bigEndian32(h + 56) > 1) return "text encoding other than UTF-8 in the header";
     const std::uint32_t id = bigEndian32(h + 68);
-    if (id != 0 && id != static_cast<std::uint32_t>(kApplicationId)) return "application id " + std::to_string(id) + " in the header";
+    if (id != 0 && id != static_cast<std::uint32_t>(appIdentity().storeId)) return "application id " + std::to_string(id) + " in the header";
     for (int i = 72; i < 92; ++i) {
         if (h[i] != 0) return "reserved header bytes in use";
     }
@@ -340,21 +336,20 @@ std::string headerProblem(const unsigned char* h, int pageSize) {
 // what was wrong.
 OpenResult tryOpen(const std::string& path, sqlite3** out, int* pageSize, std::string& why) {
     *out = nullptr;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
+    if (const os::PathKind kind = os::pathKind(path); kind != os::PathKind::None) {
+        if (kind != os::PathKind::File) {
             why = "not a regular file";
             return OpenResult::Unusable;
         }
         // We always write a header when creating the store, so an empty file is not ours.
-        if (st.st_size == 0) {
+        if (os::fileSize(path) == 0) {
             why = "empty file";
             return OpenResult::Unusable;
         }
     }
 
     sqlite3* db = nullptr;
-    const bool existed = st.st_size > 0;
+    const bool existed = os::fileSize(path) > 0;
     int rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                              storage::kFileSystem);
@@ -430,7 +425,7 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, int* pageSize, std::s
                       "PRAGMA application_id=%d;"
                       "PRAGMA user_version=%d;"
                       "COMMIT;",
-                      kApplicationId, kSchemaVersion);
+                      appIdentity().storeId, kSchemaVersion);
         char* err = nullptr;
         rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
@@ -444,10 +439,7 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, int* pageSize, std::s
     return OpenResult::Ok;
 }
 
-bool pathPresent(const std::string& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
+bool pathPresent(const std::string& path) { return os::pathExists(path); }
 
 // Renames path (and its -wal/-shm) to "<path>.corrupt-<unix time>[-n]". Never deletes.
 bool setAside(const std::string& path, const std::string& why) {
@@ -467,15 +459,16 @@ bool setAside(const std::string& path, const std::string& why) {
         return false;
     }
     bool ok = true;
-    if (pathPresent(path) && std::rename(path.c_str(), aside.c_str()) != 0) {
+    std::string error;
+    if (pathPresent(path) && !os::replaceFile(path, aside, &error)) {
         ENG_LOGE(kTag, "%s unusable (%s); moving it to %s failed: %s", path.c_str(), why.c_str(),
-                 aside.c_str(), std::strerror(errno));
+                 aside.c_str(), error.c_str());
         return false;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
         std::string from = path + suffix;
-        if (pathPresent(from) && std::rename(from.c_str(), (aside + suffix).c_str()) != 0) {
-            ENG_LOGE(kTag, "moving %s aside failed: %s", from.c_str(), std::strerror(errno));
+        if (pathPresent(from) && !os::replaceFile(from, aside + suffix, &error)) {
+            ENG_LOGE(kTag, "moving %s aside failed: %s", from.c_str(), error.c_str());
             ok = false;
         }
     }
@@ -536,9 +529,8 @@ OpenResult openFile(const std::string& path, sqlite3** db, int* pageSize, std::s
         result = setAside(path, why) ? tryOpen(path, db, pageSize, why) : OpenResult::Failed;
     }
     if (result != OpenResult::Ok && !wasThere) {
-        std::error_code ec;
-        fs::remove(path, ec);
-        fs::remove(path + "-wal", ec);
+        os::removeFile(path);
+        os::removeFile(path + "-wal");
     }
     return result;
 }
@@ -546,7 +538,7 @@ OpenResult openFile(const std::string& path, sqlite3** db, int* pageSize, std::s
 // Makes db (just opened on path) the store's connection: the statements, the worker.
 bool adopt(Store& s, sqlite3* db, const std::string& path, int pageSize) {
     s.db = db;
-    s.ownerPid = getpid();
+    s.ownerPid = os::processId();
     s.path = path;
     s.pageSize = pageSize;
     // One auto-committed statement per set: the set returns after its commit.
@@ -763,27 +755,28 @@ bool Settings::open(const std::string& directory) {
         s.warnedMemoryOnly = true;
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(directory, ec);
-    if (ec) {
+    std::string error;
+    if (!os::makeFolders(directory, &error)) {
         ENG_LOGW(kTag, "cannot create %s (%s): settings are kept in memory only",
-                 directory.c_str(), ec.message().c_str());
+                 directory.c_str(), error.c_str());
         s.warnedMemoryOnly = true;
         return false;
     }
+    std::string folder = directory;
+    if (!os::isSeparator(folder.back())) folder += '/';
     std::string why;
-    switch (s.lock.acquire((fs::path(directory) / kLockFileName).string(), why)) {
-        case storage::FolderLock::Result::Held: break;
-        case storage::FolderLock::Result::InUse:
+    switch (s.lock.acquire(folder + kLockFileName, why)) {
+        case os::FolderLock::Result::Held: break;
+        case os::FolderLock::Result::InUse:
             ENG_LOGW(kTag, "another game is using %s (%s): its store is left alone", directory.c_str(), why.c_str());
             s.folderInUse = true;
             s.warnedMemoryOnly = true;
             return false;
-        case storage::FolderLock::Result::Unavailable:
+        case os::FolderLock::Result::Unavailable:
             ENG_LOGW(kTag, "no lock on %s (%s): going on without one", directory.c_str(), why.c_str());
             break;
     }
-    std::string path = (fs::path(directory) / kFileName).string();
+    const std::string path = folder + kFileName;
 
     sqlite3* db = nullptr;
     int pageSize = 0;
@@ -849,7 +842,7 @@ void Settings::close() {
         ENG_LOGE(kTag, "closed inside a batch: %zu settings not stored", s.pending.size());
         s.pending.clear();
     }
-    if (!s.pending.empty() && s.ownerPid == getpid()) {
+    if (!s.pending.empty() && s.ownerPid == os::processId()) {
         tell(flush(s, true));
         if (!s.pending.empty()) {
             ENG_LOGE(kTag, "%zu settings could not be stored in %s: they end with this process",

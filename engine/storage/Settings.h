@@ -15,7 +15,7 @@
 // A store file that is corrupt, not a database or not ours is moved aside (kept), logged, and a
 // fresh store is started: at open, and when a write finds the file's header damaged while the
 // game runs (then every value in memory is written to the fresh store, so nothing is lost).
-// One game per data folder: open() takes the folder's lock (engine/storage/FolderLock.h) before
+// One game per data folder: open() takes the folder's lock (os::FolderLock in engine/os/Os.h) before
 // it touches anything; when another game holds it, it opens and writes nothing.
 // The store keeps a write-ahead log; a set never waits for a checkpoint, which a worker thread
 // runs (engine/storage/Journal.h says how, and what builds without threads do instead).

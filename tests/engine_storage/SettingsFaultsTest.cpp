@@ -2,7 +2,7 @@
 // frees again (a real tmpfs), a store header damaged behind the game's back, and a second game
 // on the same data folder. Nothing committed is lost, nothing is half-stored, and the store ends
 // equal to what the game holds in memory.
-#include "engine/storage/FolderLock.h"
+#include "engine/os/Os.h"
 #include "engine/storage/Settings.h"
 #include "StoredValue.h"
 #include "support/SmallDisk.h"
@@ -235,11 +235,11 @@ TEST_F(StoreFaults, ASecondHolderOfTheFolderTouchesNothingAndAKilledOneLeavesNoL
     // Within one process too the lock is its handle's: a second one is refused until the first goes.
     const std::string lockFile = dir.file("another.lock");
     std::string why;
-    eng::storage::FolderLock one, two;
-    EXPECT_EQ(one.acquire(lockFile, why), eng::storage::FolderLock::Result::Held);
-    EXPECT_EQ(two.acquire(lockFile, why), eng::storage::FolderLock::Result::InUse);
+    eng::os::FolderLock one, two;
+    EXPECT_EQ(one.acquire(lockFile, why), eng::os::FolderLock::Result::Held);
+    EXPECT_EQ(two.acquire(lockFile, why), eng::os::FolderLock::Result::InUse);
     one.release();
-    EXPECT_EQ(two.acquire(lockFile, why), eng::storage::FolderLock::Result::Held);
+    EXPECT_EQ(two.acquire(lockFile, why), eng::os::FolderLock::Result::Held);
 
     ASSERT_EQ(kill(first, SIGKILL), 0);
     int status = 0;
