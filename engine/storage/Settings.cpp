@@ -102,6 +102,7 @@ struct Store {
     std::string path;     // the store file; "" when no store is open or being remade
     int pageSize = 0;     // of the open file, in bytes
     os::FolderLock lock;  // held from open() to close()
+    std::string lockPath;      // the folder's lock file while the store is open
     bool folderInUse = false;  // the last open() found another game's lock
     std::unordered_map<std::string, Value> cache;
     // Keys whose value in the cache has not been committed, in the order they were first set.
@@ -153,6 +154,7 @@ struct Store {
     void release(bool logErrors) {
         closeConnection(logErrors);
         lock.release();  // after the close: no second game may open the file before it is shut
+        lockPath.clear();
         pending.clear();
         failing = false;
         remakePath.clear();
@@ -610,6 +612,34 @@ void moveAsideWhileRunning(Store& s, const std::string& why) {
     for (const auto& entry : s.cache) s.markPending(entry.first);
 }
 
+// The file's name no longer leads to the open file (removed, or another file put in its place):
+// what the game writes would end with the process. The connection is closed (folding its log into
+// the old file, and the log deleted by name with it, so no log of the old file is left to be
+// read into the new one), and every value in memory becomes pending for the file now at the path,
+// or a fresh one.
+void reopenWhileRunning(Store& s, const std::string& why) {
+    const std::string path = s.path;
+    ENG_LOGW(kTag, "%s %s: every value in memory is written to the store there", path.c_str(), why.c_str());
+    s.closeConnection(true);
+    s.remakePath = path;
+    for (const auto& entry : s.cache) s.markPending(entry.first);
+}
+
+// Before a store is made again at remakePath: its folder, and the folder's lock when its lock file
+// went with it (another game could take a lock file made anew). False when another game has the
+// folder now: this one writes nothing from then on.
+bool prepareRemake(Store& s) {
+    const std::size_t slash = s.remakePath.find_last_of("/\\");
+    if (slash != std::string::npos && slash > 0) os::makeFolders(s.remakePath.substr(0, slash));
+    if (s.lockPath.empty() || os::pathExists(s.lockPath)) return true;
+    std::string why;
+    if (s.lock.acquire(s.lockPath, why) == os::FolderLock::Result::InUse) {
+        ENG_LOGE(kTag, "another game took %s (%s): settings are kept in memory only", s.lockPath.c_str(), why.c_str());
+        return false;
+    }
+    return true;
+}
+
 // What a commit attempt came to, told by the caller after any `set` lines.
 struct Outcome {
     bool committed = false;  // pending values reached the file
@@ -634,12 +664,25 @@ Outcome flush(Store& s, bool batch) {
     std::string why;
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (!s.db) {
+            if (!prepareRemake(s)) {
+                s.remakePath.clear();
+                s.pending.clear();
+                s.warnedMemoryOnly = true;
+                out.startedFailing = !s.failing;
+                s.failing = false;
+                return out;
+            }
             sqlite3* db = nullptr;
             int pageSize = 0;
             if (openFile(s.remakePath, &db, &pageSize, why) != OpenResult::Ok) break;
             if (!adopt(s, db, s.remakePath, pageSize)) break;
             ENG_LOGI(kTag, "writing the %zu settings in memory to the fresh store %s", s.cache.size(), s.path.c_str());
             s.remakePath.clear();
+        }
+        int moved = 0;
+        if (sqlite3_file_control(s.db, "main", SQLITE_FCNTL_HAS_MOVED, &moved) == SQLITE_OK && moved) {
+            reopenWhileRunning(s, "was removed or replaced while the game ran");
+            continue;
         }
         unsigned char header[kHeaderBytes];
         int rc = readHeader(s.db, header);
@@ -766,7 +809,7 @@ bool Settings::open(const std::string& directory) {
     if (!os::isSeparator(folder.back())) folder += '/';
     std::string why;
     switch (s.lock.acquire(folder + kLockFileName, why)) {
-        case os::FolderLock::Result::Held: break;
+        case os::FolderLock::Result::Held: s.lockPath = folder + kLockFileName; break;
         case os::FolderLock::Result::InUse:
             ENG_LOGW(kTag, "another game is using %s (%s): its store is left alone", directory.c_str(), why.c_str());
             s.folderInUse = true;

@@ -198,6 +198,73 @@ TEST_F(StoreFaults, AHeaderDamagedWhileOpenIsMovedAsideAtTheNextWriteAndNothingI
     }
 }
 
+// The store's name taken from under a running game (a cleaner app, a user emptying the folder, a
+// backup put back): the next write notices that the name no longer leads to the open file, and
+// every value in memory goes to the file now there (a foreign one moved aside first) or a fresh one.
+TEST_F(StoreFaults, AStoreRemovedOrReplacedWhileOpenGetsEveryValueAtTheNextWrite) {
+    struct Case {
+        const char* what;
+        std::function<void(const std::string& dir)> attack;
+        std::size_t aside;  // files moved aside
+    };
+    const std::vector<Case> cases = {
+        {"the file removed", [](const std::string& d) { fs::remove(d + "/settings.db"); }, 0},
+        {"the file and its log removed",
+         [](const std::string& d) {
+             fs::remove(d + "/settings.db");
+             fs::remove(d + "/settings.db-wal");
+         },
+         0},
+        {"the whole folder removed", [](const std::string& d) { fs::remove_all(d); }, 0},
+        {"an older copy put in its place",
+         [](const std::string& d) {
+             fs::copy_file(d + "/old.db", d + "/settings.db.new");
+             fs::rename(d + "/settings.db.new", d + "/settings.db");
+         },
+         0},
+        {"another program's file put in its place",
+         [](const std::string& d) {
+             std::ofstream(d + "/settings.db.new", std::ios::binary) << std::string(4096, 'x');
+             fs::rename(d + "/settings.db.new", d + "/settings.db");
+         },
+         1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir root;
+        const std::string dir = root.file("data");
+        ASSERT_TRUE(Settings::open(dir));
+        Settings::setInt("Gun", 5100);
+        Settings::setBool("Hero_Unlock_01", false);
+        Settings::close();  // an older store of the same player, folded into one file
+        fs::copy_file(dir + "/settings.db", dir + "/old.db");
+        ASSERT_TRUE(Settings::open(dir));
+        Settings::setInt("Hi_Score_1", 1609);
+        c.attack(dir);
+        {
+            Settings::Batch purchase;
+            Settings::setInt("Gun", 100);
+            Settings::setBool("Hero_Unlock_01", true);
+        }
+        EXPECT_FALSE(Settings::writesPending());
+        EXPECT_TRUE(told_.empty());
+        EXPECT_EQ(inStore(dir, keysInMemory()), inMemory()) << "the store at the path holds everything";
+        std::size_t aside = 0;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            const std::string name = e.path().filename().string();
+            aside += name.find(".corrupt-") != std::string::npos && name.find("-wal") == std::string::npos;
+        }
+        EXPECT_EQ(aside, c.aside);
+        EXPECT_TRUE(fs::exists(dir + "/settings.lock")) << "the folder's lock is held on a lock file that is there";
+        const auto held = inMemory();
+        Settings::close();
+        ASSERT_TRUE(Settings::open(dir));
+        EXPECT_EQ(inMemory(), held);
+        EXPECT_EQ(inMemory().at("Hi_Score_1"), "1609");
+        Settings::close();
+    }
+}
+
 // A second game on the same folder finds it locked before it opens anything: the store's files
 // stay byte for byte as the first game left them. A killed first game leaves no lock behind.
 TEST_F(StoreFaults, ASecondHolderOfTheFolderTouchesNothingAndAKilledOneLeavesNoLock) {

@@ -1,8 +1,8 @@
 // The real game, autoplaying headless, while its store is attacked: the disk fills up and frees
-// again, the log's index file is cut or scribbled over, the store's header is damaged, a second
-// game starts on the same folder. After each the game is killed (SIGKILL, as a phone's system
-// or a crash would) and the store must hold every value the game had logged, up to the one write
-// in flight at the kill.
+// again, the log's index file is cut or scribbled over, the store's header is damaged, the store
+// or its whole folder is removed, a second game starts on the same folder. After each the game is
+// killed (SIGKILL, as a phone's system or a crash would) and the store must hold every value the
+// game had logged, up to the one write in flight at the kill.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
@@ -178,16 +178,19 @@ TEST(StoreAttacks, TheStoreDamagedUnderARunningGameLosesNothing) {
         for (char& c : bytes) c = static_cast<char>(rng());
         return bytes;
     };
+    enum class Kind { Index, Header, Removal };
     struct Case {
         const char* what;
-        const char* file;  // the file attacked, in the data folder
-        bool header;       // the store's own header (else the log's index file, made or cut)
+        const char* file;  // the file attacked, in the data folder ("" for the folder itself)
+        Kind kind;         // the log's index file (made or cut), the store's own header, or removal
         std::size_t bytes; // written at its start
     };
     const std::vector<Case> cases = {
-        {"the log's index cut to nothing", "settings.db-shm", false, 0},
-        {"the log's index full of garbage", "settings.db-shm", false, 32768},
-        {"the store's header scribbled over", "settings.db", true, 100},
+        {"the log's index cut to nothing", "settings.db-shm", Kind::Index, 0},
+        {"the log's index full of garbage", "settings.db-shm", Kind::Index, 32768},
+        {"the store's header scribbled over", "settings.db", Kind::Header, 100},
+        {"the store removed", "settings.db", Kind::Removal, 0},
+        {"the whole data folder removed", "", Kind::Removal, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -199,7 +202,9 @@ TEST(StoreAttacks, TheStoreDamagedUnderARunningGameLosesNothing) {
         const std::string target = data.file(c.file);
         const auto walChanged = fs::last_write_time(data.file("settings.db-wal"));
         auto attack = [&] {
-            if (c.header) {
+            if (c.kind == Kind::Removal) {
+                fs::remove_all(target);
+            } else if (c.kind == Kind::Header) {
                 std::fstream f(target, std::ios::in | std::ios::out | std::ios::binary);
                 f.write(noise(c.bytes).data(), static_cast<std::streamsize>(c.bytes));
             } else {
@@ -212,7 +217,8 @@ TEST(StoreAttacks, TheStoreDamagedUnderARunningGameLosesNothing) {
         // before the next write looks; then the header is damaged again.)
         const bool written = game.waitUntil([&] {
             std::error_code ec;
-            if (!c.header) return fs::last_write_time(data.file("settings.db-wal"), ec) != walChanged;
+            if (c.kind == Kind::Index) return fs::last_write_time(data.file("settings.db-wal"), ec) != walChanged;
+            if (c.kind == Kind::Removal) return fs::exists(data.file("settings.db"));
             if (asideCount(data.path()) > 0) return true;
             if (readWholeFile(target).compare(0, 16, std::string("SQLite format 3\0", 16)) == 0) attack();
             return false;
@@ -225,8 +231,8 @@ TEST(StoreAttacks, TheStoreDamagedUnderARunningGameLosesNothing) {
         ASSERT_TRUE(game.killedBy(SIGKILL)) << game.describeEnd();
 
         EXPECT_EQ(differences(storeRows(data.path()), loggedValues(game.lines())), "");
-        EXPECT_EQ(asideCount(data.path()), c.header ? 1u : 0u);
-        if (c.header) {
+        EXPECT_EQ(asideCount(data.path()), c.kind == Kind::Header ? 1u : 0u);
+        if (c.kind == Kind::Header) {
             EXPECT_NE(game.err().find("kept as"), std::string::npos) << game.err();
         }
     }
