@@ -189,14 +189,19 @@ std::function<void(bool)>& failureObserver() {
     return observer;
 }
 
-enum class OpenResult { Ok, Unusable, Failed };
+// InUse: another process holds the file's lock (the store is opened with an exclusive lock for
+// the connection's life, so another game, or another program reading it, keeps it busy).
+enum class OpenResult { Ok, Unusable, Failed, InUse };
 
 bool isDamageCode(int rc) {
     int primary = rc & 0xff;
     return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
 }
 
-OpenResult classify(int rc) { return isDamageCode(rc) ? OpenResult::Unusable : OpenResult::Failed; }
+OpenResult classify(int rc) {
+    if ((rc & 0xff) == SQLITE_BUSY) return OpenResult::InUse;
+    return isDamageCode(rc) ? OpenResult::Unusable : OpenResult::Failed;
+}
 
 // Runs a statement that returns at most one row of one column; the text goes to *out if given.
 int queryOne(sqlite3* db, const char* sql, std::string* out) {
@@ -823,7 +828,18 @@ bool Settings::open(const std::string& directory) {
 
     sqlite3* db = nullptr;
     int pageSize = 0;
-    if (openFile(path, &db, &pageSize, why) != OpenResult::Ok) {
+    const OpenResult opened = openFile(path, &db, &pageSize, why);
+    if (opened == OpenResult::InUse) {
+        // Its lock file gone (removed while the other game ran), the store's own lock still says
+        // so: the same refusal, and nothing of this folder is touched.
+        ENG_LOGW(kTag, "another process holds %s (%s): its store is left alone", path.c_str(), why.c_str());
+        s.lock.release();
+        s.lockPath.clear();
+        s.folderInUse = true;
+        s.warnedMemoryOnly = true;
+        return false;
+    }
+    if (opened != OpenResult::Ok) {
         ENG_LOGE(kTag, "cannot open %s (%s): settings are kept in memory only", path.c_str(),
                  why.c_str());
         s.warnedMemoryOnly = true;

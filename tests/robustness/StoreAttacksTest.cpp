@@ -239,27 +239,35 @@ TEST(StoreAttacks, TheStoreDamagedUnderARunningGameLosesNothing) {
 }
 
 TEST(StoreAttacks, ASecondGameOnTheSameFolderStartsNothingAndTheFirstPlaysOn) {
-    TempDir data;
-    LiveGame first(autoplay(data.path()));
-    ASSERT_TRUE(first.waitUntil([&] { return first.count("set") > 20; })) << first.describeEnd() << "\n" << first.err();
+    // With the folder's lock file removed under the first game, the store's own lock still turns
+    // the second away the same way.
+    for (const bool lockFileRemoved : {false, true}) {
+        SCOPED_TRACE(lockFileRemoved ? "the lock file removed" : "the lock file in place");
+        TempDir data;
+        LiveGame first(autoplay(data.path()));
+        ASSERT_TRUE(first.waitUntil([&] { return first.count("set") > 20; })) << first.describeEnd() << "\n" << first.err();
+        if (lockFileRemoved) {
+            ASSERT_TRUE(fs::remove(data.file("settings.lock")));
+        }
 
-    std::vector<std::string> args = localRun(data.path());
-    args.insert(args.end(), {"--autoplay", "--event-log", "--quit-after", "5"});
-    const GameExit second = runGame(args);
-    EXPECT_TRUE(second.exitedWith(3)) << second.describe();
-    EXPECT_NE(second.err.find("Already playing"), std::string::npos) << second.err;
-    EXPECT_TRUE(eventBodiesOf(second.out).empty()) << "the second game ran: " << second.out.substr(0, 500);
+        std::vector<std::string> args = localRun(data.path());
+        args.insert(args.end(), {"--autoplay", "--event-log", "--quit-after", "5"});
+        const GameExit second = runGame(args);
+        EXPECT_TRUE(second.exitedWith(3)) << second.describe();
+        EXPECT_NE(second.err.find("Already playing"), std::string::npos) << second.err;
+        EXPECT_TRUE(eventBodiesOf(second.out).empty()) << "the second game ran: " << second.out.substr(0, 500);
 
-    const std::size_t seen = first.count("set");
-    ASSERT_TRUE(first.waitUntil([&] { return first.count("set") > seen + 50; })) << first.describeEnd();
-    first.stop(SIGKILL);
-    ASSERT_TRUE(first.killedBy(SIGKILL)) << first.describeEnd();
-    EXPECT_EQ(differences(storeRows(data.path()), loggedValues(first.lines())), "");
+        const std::size_t seen = first.count("set");
+        ASSERT_TRUE(first.waitUntil([&] { return first.count("set") > seen + 50; })) << first.describeEnd();
+        first.stop(SIGKILL);
+        ASSERT_TRUE(first.killedBy(SIGKILL)) << first.describeEnd();
+        EXPECT_EQ(differences(storeRows(data.path()), loggedValues(first.lines())), "");
 
-    // The killed game left no lock: the next start plays.
-    args.back() = "1";
-    const GameExit third = runGame(args);
-    EXPECT_TRUE(third.exitedWith(0)) << third.describe();
+        // The killed game left no lock: the next start plays.
+        args.back() = "1";
+        const GameExit third = runGame(args);
+        EXPECT_TRUE(third.exitedWith(0)) << third.describe();
+    }
 }
 
 }  // namespace
