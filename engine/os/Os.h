@@ -107,7 +107,8 @@ public:
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
-    // Creates the lock file at path when missing and tries to take its lock without waiting.
+    // Creates the lock file at path when missing and tries to take its lock without waiting. A lock
+    // file that exists but cannot be opened for writing (a read-only folder) is locked all the same.
     // Releases any lock this object held first.
     Result acquire(const std::string& path, std::string& why);
     void release();

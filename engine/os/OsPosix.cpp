@@ -192,6 +192,15 @@ FolderLock::Result FolderLock::acquire(const std::string& path, std::string& why
     do {
         fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
     } while (fd < 0 && errno == EINTR);
+    // In a folder this user cannot write (a read-only mount, another owner) a lock file left by an
+    // earlier game still locks: flock() needs no write access to the file.
+    if (fd < 0 && (errno == EACCES || errno == EROFS || errno == EPERM)) {
+        const int writeError = errno;
+        do {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) errno = writeError;  // no lock file to read either: why it could not be made
+    }
     if (fd < 0) {
         why = errnoText("cannot open " + path, errno);
         return Result::Unavailable;

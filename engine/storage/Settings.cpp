@@ -102,6 +102,9 @@ struct Store {
     // The file was moved aside while the game ran and no fresh store could be made yet: each
     // retry tries to make it (at remakePath) and write every value in memory to it.
     std::string remakePath;
+    // The folder's lock file when open() could take no lock (a folder this user cannot write, with
+    // no lock file left in it): taken before the first write reaches the folder.
+    std::string lockToTake;
     bool warnedMemoryOnly = false;
     int batchDepth = 0;                      // open beginBatch calls
     std::vector<std::string> batchEvents;    // `set` lines held back until the batch commits
@@ -143,6 +146,7 @@ struct Store {
         closeConnection(logErrors);
         lock.release();  // after the close: no second game may open the file before it is shut
         lockPath.clear();
+        lockToTake.clear();
         pending.clear();
         failing = false;
         remakePath.clear();
@@ -472,11 +476,11 @@ bool setAside(const std::string& path, const std::string& why) {
     return ok;
 }
 
-bool loadCache(Store& s) {
+bool loadCache(sqlite3* db, const std::string& path, std::unordered_map<std::string, Value>& cache) {
     sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(s.db, "SELECT key, type, value FROM settings", -1, &stmt, nullptr);
+    int rc = sqlite3_prepare_v2(db, "SELECT key, type, value FROM settings", -1, &stmt, nullptr);
     if (rc != SQLITE_OK) {
-        ENG_LOGW(kTag, "reading %s: %s", s.path.c_str(), sqlite3_errmsg(s.db));
+        ENG_LOGW(kTag, "reading %s: %s", path.c_str(), sqlite3_errmsg(db));
         return false;
     }
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -485,7 +489,7 @@ bool loadCache(Store& s) {
         Value v;
         if (!key || !parseTypeName(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
                                    v.type)) {
-            ENG_LOGW(kTag, "skipping a malformed row in %s", s.path.c_str());
+            ENG_LOGW(kTag, "skipping a malformed row in %s", path.c_str());
             continue;
         }
         if (v.type == ValueType::String) {
@@ -495,11 +499,11 @@ bool loadCache(Store& s) {
             v.number = sqlite3_column_int64(stmt, 2);
             if (v.type == ValueType::Bool) v.number = v.number != 0;
         }
-        s.cache.insert_or_assign(std::string(key, keyBytes), std::move(v));
+        cache.insert_or_assign(std::string(key, keyBytes), std::move(v));
     }
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) {
-        ENG_LOGW(kTag, "reading %s: %s", s.path.c_str(), sqlite3_errstr(rc));
+        ENG_LOGW(kTag, "reading %s: %s", path.c_str(), sqlite3_errstr(rc));
         return false;
     }
     return true;
@@ -527,6 +531,58 @@ OpenResult openFile(const std::string& path, sqlite3** db, int* pageSize, std::s
         os::removeFile(path);
         os::removeFile(path + "-wal");
     }
+    return result;
+}
+
+bool copyFile(const std::string& from, const std::string& to) {
+    std::FILE* in = os::openFile(from, "rb");
+    if (!in) return false;
+    std::FILE* out = os::openFile(to, "wb");
+    bool ok = out != nullptr;
+    char buffer[16384];
+    while (ok) {
+        const std::size_t n = std::fread(buffer, 1, sizeof buffer, in);
+        if (n > 0 && std::fwrite(buffer, 1, n, out) != n) ok = false;
+        if (n < sizeof buffer) {
+            ok = ok && !std::ferror(in);
+            break;
+        }
+    }
+    std::fclose(in);
+    if (out && std::fclose(out) != 0) ok = false;
+    return ok;
+}
+
+// Reads the values of the store at path without writing to it or beside it: the file and its log
+// are copied to a private temporary folder and the copy is opened as usual (checked, its log
+// replayed), then removed. For a store in a folder this process cannot write. SQLite cannot open
+// a store with a write-ahead log read-only where it can create neither the log nor its index,
+// and its immutable mode ignores the log, so the last writes before a kill would be lost.
+// Unusable: the file is no store of ours (left where it is). Failed: it could not be read.
+OpenResult readCopy(const std::string& path, std::unordered_map<std::string, Value>& cache, std::string& why) {
+    const std::string folder = os::makeTempFolder("tavrilo-store-");
+    if (folder.empty()) {
+        why = "no temporary folder to read a copy in";
+        return OpenResult::Failed;
+    }
+    const std::string copy = folder + "/" + kFileName;
+    OpenResult result = OpenResult::Failed;
+    if (!copyFile(path, copy)) {
+        why = "cannot copy it to read it";
+    } else if (!pathPresent(path + "-wal") || copyFile(path + "-wal", copy + "-wal")) {
+        sqlite3* db = nullptr;
+        int pageSize = 0;
+        result = tryOpen(copy, &db, &pageSize, why);
+        if (result == OpenResult::Ok && !loadCache(db, path, cache)) {
+            result = OpenResult::Failed;
+            why = "cannot read its values";
+            cache.clear();
+        }
+        if (db) sqlite3_close(db);
+    } else {
+        why = "cannot copy its log to read it";
+    }
+    os::removeTree(folder);
     return result;
 }
 
@@ -624,8 +680,22 @@ void reopenWhileRunning(Store& s, const std::string& why) {
 bool prepareRemake(Store& s) {
     const std::size_t slash = s.remakePath.find_last_of("/\\");
     if (slash != std::string::npos && slash > 0) os::makeFolders(s.remakePath.substr(0, slash));
-    if (s.lockPath.empty() || os::pathExists(s.lockPath)) return true;
     std::string why;
+    if (!s.lockToTake.empty()) {
+        // Until now no game could lock the folder, this one wrote nothing; the first to write takes it.
+        switch (s.lock.acquire(s.lockToTake, why)) {
+            case os::FolderLock::Result::Held:
+                s.lockPath = s.lockToTake;
+                s.lockToTake.clear();
+                return true;
+            case os::FolderLock::Result::InUse:
+                ENG_LOGE(kTag, "another game took %s (%s): settings are kept in memory only", s.lockToTake.c_str(), why.c_str());
+                s.lockToTake.clear();
+                return false;
+            case os::FolderLock::Result::Unavailable: return true;  // as at open: on without one
+        }
+    }
+    if (s.lockPath.empty() || os::pathExists(s.lockPath)) return true;
     if (s.lock.acquire(s.lockPath, why) == os::FolderLock::Result::InUse) {
         ENG_LOGE(kTag, "another game took %s (%s): settings are kept in memory only", s.lockPath.c_str(), why.c_str());
         return false;
@@ -669,7 +739,7 @@ Outcome flush(Store& s, bool batch) {
             int pageSize = 0;
             if (openFile(s.remakePath, &db, &pageSize, why) != OpenResult::Ok) break;
             if (!adopt(s, db, s.remakePath, pageSize)) break;
-            ENG_LOGI(kTag, "writing the %zu settings in memory to the fresh store %s", s.cache.size(), s.path.c_str());
+            ENG_LOGI(kTag, "%s opened: writing the %zu settings it lacks", s.path.c_str(), s.pending.size());
             s.remakePath.clear();
         }
         int moved = 0;
@@ -827,6 +897,25 @@ bool Settings::open(const std::string& directory) {
         s.warnedMemoryOnly = true;
         return false;
     }
+    if (opened == OpenResult::Failed) {
+        // Often a folder this user cannot write (a read-only mount, another owner): the player's
+        // progress is read from a copy and the game plays on from memory; every write goes the
+        // way of a failed commit (pending, retried, the player told once), so the store catches
+        // up when the folder can be written again. Nothing is written to the file before then.
+        std::string readWhy;
+        const OpenResult read = pathPresent(path) ? readCopy(path, s.cache, readWhy) : OpenResult::Ok;
+        if (read == OpenResult::Ok) {
+            ENG_LOGW(kTag, "cannot open %s for writing (%s): its %zu settings were read, writes are kept in memory and tried again",
+                     path.c_str(), why.c_str(), s.cache.size());
+        } else {
+            // Moved aside (kept) by the first write that can reach the folder, as at start-up.
+            ENG_LOGE(kTag, "cannot open %s (%s) nor read it (%s): settings start empty, writes are kept in memory and tried again",
+                     path.c_str(), why.c_str(), readWhy.c_str());
+        }
+        if (!s.lock.held()) s.lockToTake = folder + kLockFileName;
+        s.remakePath = path;
+        return true;
+    }
     if (opened != OpenResult::Ok) {
         ENG_LOGE(kTag, "cannot open %s (%s): settings are kept in memory only", path.c_str(),
                  why.c_str());
@@ -837,7 +926,7 @@ bool Settings::open(const std::string& directory) {
         s.warnedMemoryOnly = true;
         return false;
     }
-    if (!loadCache(s)) {
+    if (!loadCache(s.db, s.path, s.cache)) {
         ENG_LOGE(kTag, "cannot read %s: settings are kept in memory only", path.c_str());
         s.closeConnection(true);
         s.cache.clear();

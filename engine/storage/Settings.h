@@ -15,6 +15,10 @@
 // A store file that is corrupt, not a database or not ours is moved aside (kept), logged, and a
 // fresh store is started: at open, and when a write finds the file's header damaged while the
 // game runs (then every value in memory is written to the fresh store, so nothing is lost).
+// A store in a folder this process cannot write (a read-only mount, another owner) is read from a
+// private copy (so nothing is written to or beside it), and every write then waits as a failed
+// commit does: the game plays from memory, the observer hears once, and the store catches up when
+// the folder takes writes again.
 // One game per data folder: open() takes the folder's lock (os::FolderLock in engine/os/Os.h) before
 // it touches anything; when another game holds it, it opens and writes nothing.
 // The store keeps a write-ahead log; a set never waits for a checkpoint, which a worker thread
@@ -48,6 +52,7 @@ public:
     // Called by the platform at start; calling it again with another directory closes the first
     // store. Returns false if no store could be made at all (then values live in memory for this
     // process) or if another game holds the folder (folderInUse(); nothing was opened or written).
+    // True for a store that can be read but not written (its values are read, writes wait).
     static bool open(const std::string& directory);
     // The last open() found the folder locked by another game.
     static bool folderInUse();

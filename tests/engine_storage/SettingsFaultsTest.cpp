@@ -319,3 +319,97 @@ TEST_F(StoreFaults, ASecondHolderOfTheFolderTouchesNothingAndAKilledOneLeavesNoL
 }
 
 }  // namespace
+
+// A data folder this user cannot write (a read-only mount here: it refuses root too). The
+// player's progress is read, also what a killed game left in the log only; the game plays on from
+// memory, every write waits, the player is told once, nothing is written to or beside the store,
+// and once the folder takes writes again the store catches up with everything, unless another game
+// took the folder first (then this one writes nothing).
+TEST_F(StoreFaults, AStoreInAFolderThatCannotBeWrittenIsReadAndCatchesUpWhenItCanBe) {
+    struct Case {
+        const char* name;
+        bool killedBefore;      // the last game was killed: its last write is in the log only
+        bool noLockFile;        // the folder holds no lock file (none can be made while read-only)
+        bool otherGameLocksIt;  // another game locks the folder as soon as it can be written
+    };
+    const Case cases[] = {
+        {"closed cleanly", false, false, false},
+        {"killed, its log left", true, false, false},
+        {"no lock file", false, true, false},
+        {"no lock file, another game comes first", false, true, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        told_.clear();
+        SmallDisk disk(4u << 20);
+        if (!disk.ok()) GTEST_SKIP() << disk.why();
+        const std::string dir = disk.file("data");
+        ASSERT_TRUE(Settings::open(dir));
+        Settings::setInt("Hi_Score_1", 999);
+        Settings::setBool("Hero_Unlock_01", true);
+        Settings::setInt("Gun", 4000);
+        Settings::close();
+        if (c.killedBefore) {
+            const pid_t child = fork();
+            if (child == 0) {
+                Settings::open(dir);
+                Settings::setInt("Gun", 4321);
+                _exit(0);  // no close: the log keeps the write
+            }
+            int status = 0;
+            ASSERT_EQ(waitpid(child, &status, 0), child);
+            ASSERT_TRUE(fs::exists(dir + "/settings.db-wal"));
+        } else {
+            ASSERT_TRUE(Settings::open(dir));
+            Settings::setInt("Gun", 4321);
+            Settings::close();
+        }
+        if (c.noLockFile) fs::remove(dir + "/settings.lock");
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::directory_iterator(dir)) files[e.path().filename().string()] = readAll(e.path().string());
+        ASSERT_TRUE(disk.setReadOnly(true));
+
+        ASSERT_TRUE(Settings::open(dir));
+        EXPECT_EQ(Settings::getInt("Hi_Score_1"), 999);
+        EXPECT_EQ(Settings::getInt("Gun"), 4321);
+        EXPECT_TRUE(Settings::getBool("Hero_Unlock_01"));
+        EXPECT_TRUE(told_.empty()) << "nothing failed yet";
+
+        Settings::setInt("Hi_Score_1", 1200);
+        {
+            Settings::Batch purchase;
+            Settings::setInt("Gun", 1321);
+            Settings::setBool("Hero_Unlock_02", true);
+        }
+        for (int i = 0; i < 4; ++i) Settings::update(Settings::kRetrySeconds);
+        Settings::didEnterBackground();
+        EXPECT_EQ(told_, std::vector<bool>{true}) << "told once";
+        EXPECT_TRUE(Settings::writesPending());
+        EXPECT_EQ(Settings::getInt("Gun"), 1321) << "the game plays on from memory";
+        std::map<std::string, std::string> now;
+        for (const auto& e : fs::directory_iterator(dir)) now[e.path().filename().string()] = readAll(e.path().string());
+        EXPECT_EQ(now, files) << "something was written in the folder";
+
+        ASSERT_TRUE(disk.setReadOnly(false));
+        eng::os::FolderLock other;
+        if (c.otherGameLocksIt) {
+            std::string why;
+            ASSERT_EQ(other.acquire(dir + "/settings.lock", why), eng::os::FolderLock::Result::Held) << why;
+        }
+        Settings::update(Settings::kRetrySeconds);
+        EXPECT_FALSE(Settings::writesPending());
+        const auto held = inMemory();
+        if (c.otherGameLocksIt) {
+            EXPECT_EQ(storedValue(dir + "/settings.db", "Gun"), "4321") << "written under another game's lock";
+            EXPECT_EQ(told_, std::vector<bool>{true});
+            other.release();
+        } else {
+            EXPECT_EQ(told_, (std::vector<bool>{true, false}));
+            EXPECT_EQ(inStore(dir, keysInMemory()), held);
+            Settings::close();
+            ASSERT_TRUE(Settings::open(dir));
+            EXPECT_EQ(inMemory(), held) << "a restart finds everything played";
+        }
+        Settings::close();
+    }
+}

@@ -59,6 +59,12 @@ public:
         ::close(fd);
         return full;
     }
+    // Makes the whole disk refuse writes (EROFS, to root too) or take them again. Refused (false)
+    // while a file on it is open for writing.
+    bool setReadOnly(bool readOnly) {
+        const unsigned long flags = MS_REMOUNT | MS_NOSUID | MS_NODEV | (readOnly ? MS_RDONLY : 0);
+        return ::mount("tavrilo-test", mountPoint_.path().c_str(), "tmpfs", flags, nullptr) == 0;
+    }
     // Gives the filler's space back.
     void free() { ::unlink(file(kFiller).c_str()); }
 
