@@ -357,6 +357,14 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, int* pageSize, std::s
         sqlite3_close(db);
         return classify(rc);
     }
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        // SQLite falls back to a read-only descriptor when the file cannot be opened for writing;
+        // adopted, such a connection would fail every commit for the rest of the run even after
+        // the folder takes writes again.
+        why = "the file cannot be opened for writing";
+        sqlite3_close(db);
+        return OpenResult::Failed;
+    }
     sqlite3_extended_result_codes(db, 1);
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Until the file is known to be ours, closing must not checkpoint (write) into it.

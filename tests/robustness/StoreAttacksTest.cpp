@@ -271,3 +271,54 @@ TEST(StoreAttacks, ASecondGameOnTheSameFolderStartsNothingAndTheFirstPlaysOn) {
 }
 
 }  // namespace
+
+// The data folder cannot be written (a read-only mount, which refuses root too): the game starts
+// with the player's progress, plays on from memory, tells the player once, writes nothing into
+// the folder, and the store catches up with what was played once the folder takes writes again.
+TEST(StoreAttacks, AReadOnlyDataFolderKeepsTheProgressInViewAndCatchesUpWhenWritable) {
+    SmallDisk disk(48u << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const std::string data = disk.file("data");
+    {
+        TempDir io;
+        writeWholeFile(io.file("prepare.txt"),
+                       "0.2 set Gun int 4321\n0.2 set Hi_Score_1 int 600\n0.2 set Hero_Unlock_01 bool true\n"
+                       "0.2 set Hero_Select int 1\n1 quit\n");
+        std::vector<std::string> args = localRun(data);
+        args.insert(args.end(), {"--script", io.file("prepare.txt")});
+        const GameExit prepared = runGame(args);
+        ASSERT_TRUE(prepared.exitedWith(0)) << prepared.describe();
+    }
+    const Values before = storeRows(data);
+    ASSERT_EQ(before.at("Gun"), "4321");
+    std::map<std::string, std::string> files;
+    for (const auto& e : fs::directory_iterator(data)) files[e.path().filename().string()] = readWholeFile(e.path().string());
+    ASSERT_TRUE(disk.setReadOnly(true));
+
+    LiveGame game(autoplay(data));
+    ASSERT_TRUE(game.waitUntil([&] {
+        return hasLine(game, " set Gun ") && hasLine(game, " set Hi_Score_1 ") && hasLine(game, " messagebox \"Progress not saved\"");
+    })) << game.describeEnd() << "\n" << game.err();
+    EXPECT_NE(game.err().find("autoplay: start Gun=4321 Hi_Score_1=600 Hero_Select=1 Hero_Unlock=11000"), std::string::npos)
+        << "the game did not start from the player's progress:\n" << game.err();
+    EXPECT_FALSE(hasLine(game, " set Setup_Time_00 ")) << "started as a first run";
+    const Values played = loggedValues(game.lines(), before);
+    EXPECT_GT(std::atoi(played.at("Hi_Score_1").c_str()), 600);
+    std::map<std::string, std::string> now;
+    for (const auto& e : fs::directory_iterator(data)) now[e.path().filename().string()] = readWholeFile(e.path().string());
+    EXPECT_EQ(now, files) << "something was written into the read-only folder";
+
+    ASSERT_TRUE(disk.setReadOnly(false));
+    const bool caughtUp = game.waitUntil([&] {
+        const Values store = storeRows(data);
+        return store.count("Hi_Score_1") && std::atoi(store.at("Hi_Score_1").c_str()) >= std::atoi(played.at("Hi_Score_1").c_str());
+    });
+    EXPECT_TRUE(caughtUp) << "the store never caught up\n" << game.err();
+    const std::size_t seen = game.lines().size();
+    ASSERT_TRUE(game.waitUntil([&] { return game.lines().size() > seen + 50; }));
+    game.stop(SIGKILL);
+    ASSERT_TRUE(game.killedBy(SIGKILL)) << game.describeEnd();
+    EXPECT_EQ(differences(storeRows(data), loggedValues(game.lines(), before)), "");
+    EXPECT_EQ(game.count("messagebox"), 1u) << "the player is told once";
+    EXPECT_EQ(asideCount(data), 0u);
+}
