@@ -13,9 +13,11 @@ Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests in
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
 Exit status 0 when every check passed; each failure prints one line.
 """
+import contextlib
 import faulthandler
 import os
 import re
+import select
 import shutil
 import signal
 import struct
@@ -36,43 +38,105 @@ PLAY_AT = (0.5, 585.0 / 1136.0)
 failures = []
 
 
-def fail(message):
+def fail(message, details=None):
+    """One failure line; details (what the screen showed) follow it, indented."""
     failures.append(message)
     print("FAIL: " + message, flush=True)
+    if details:
+        print(details, flush=True)
 
 
 # ---- the X screen ------------------------------------------------------------------------------
 
+class ScreenError(Exception):
+    """The screen could not be set up; the message says what was seen."""
+
+
+def process_state(p):
+    code = p.poll()
+    return "running" if code is None else f"exited with status {code}"
+
+
+def tail(path, lines=12):
+    try:
+        with open(path, errors="replace") as f:
+            text = f.read().splitlines()
+    except OSError as e:
+        return [f"({e.strerror})"]
+    return text[-lines:] or ["(empty)"]
+
+
+def unix_sockets():
+    """Every Unix stream socket of this machine's processes (ss), as rows of
+    (state, local address, local inode, peer inode, owner). None where ss is missing."""
+    try:
+        out = subprocess.run(["ss", "-axpn", "--unix"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True, timeout=20).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    rows = []
+    for line in out.splitlines():
+        f = line.split()
+        if len(f) < 8 or not f[0].startswith("u_"):
+            continue
+        owner = " ".join(f[8:])
+        m = re.search(r'\("([^"]+)",pid=(\d+)', owner)
+        rows.append((f[1], f[4], f[5], f[7], f"{m.group(1)} pid {m.group(2)}" if m else "?"))
+    return rows
+
+
 class Screen:
+    """An Xvfb server on a display number it picks itself (-displayfd: no two servers of the
+    tests running at the same time can want the same one), optionally with openbox managing it.
+    The server logs every client's connection with its pid (-audit), and a failing check prints
+    that log, the window manager's and which server each of the game's connections reaches
+    (describe)."""
+
     def __init__(self, width, height, window_manager):
         self.width, self.height = width, height
+        self.logs = tempfile.mkdtemp(prefix="tavrilo-screen-")
+        self.xvfb_log = os.path.join(self.logs, "xvfb.txt")
+        self.wm_log = os.path.join(self.logs, "openbox.txt")
+        self.wm = None
+        self.number = None
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(self.xvfb_log, "w") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+                 "-audit", "4"],
+                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write)
         number = b""
         deadline = time.time() + 20
         while not number.endswith(b"\n") and time.time() < deadline:
+            ready, _, _ = select.select([read], [], [], max(0.0, deadline - time.time()))
+            if not ready:
+                break
             chunk = os.read(read, 16)
             if not chunk:
                 break
             number += chunk
         os.close(read)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), SDL_AUDIODRIVER="dummy")
-        self.env.pop("SDL_VIDEODRIVER", None)
-        self.wm = None
+        if not number.strip().isdigit():
+            raise ScreenError(f"Xvfb (pid {self.xvfb.pid}, {process_state(self.xvfb)}) named no display "
+                              f"within 20 s (it wrote {number!r}); its log:\n    " + "\n    ".join(tail(self.xvfb_log)))
+        self.number = number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=":" + self.number, SDL_AUDIODRIVER="dummy")
+        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY"):
+            self.env.pop(name, None)
         if window_manager:
-            self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            with open(self.wm_log, "w") as log:
+                self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=log, stderr=subprocess.STDOUT)
             # openbox announces itself on the root window once it manages the screen.
             deadline = time.time() + 20
-            while time.time() < deadline:
+            answer = ""
+            while True:
                 answer = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
                 if "_NET_SUPPORTING_WM_CHECK" in answer and "not found" not in answer:
                     break
+                if self.wm.poll() is not None or time.time() >= deadline:
+                    raise ScreenError(f"openbox never announced itself on the root window (xprop said "
+                                      f"{answer.strip()!r})\n" + self.describe())
                 time.sleep(0.05)
 
     def run(self, argv, check=True):
@@ -80,7 +144,51 @@ class Screen:
                            timeout=20)
         if check and p.returncode != 0:
             raise RuntimeError(" ".join(argv) + ": " + (p.stderr + p.stdout).strip())
+        if not check and p.returncode != 0 and p.stderr.strip():
+            return p.stdout + p.stderr
         return p.stdout
+
+    def describe(self, game=None):
+        """What the screen's server, its window manager and the game were doing: lines for a
+        failure report."""
+        lines = [f"display :{self.number}: Xvfb pid {self.xvfb.pid} ({process_state(self.xvfb)})"]
+        if self.wm:
+            lines.append(f"openbox pid {self.wm.pid} ({process_state(self.wm)})")
+        sockets = unix_sockets()
+        if sockets is None:
+            lines.append("(ss is not installed: the display's sockets are not shown)")
+        else:
+            names = (f"@/tmp/.X11-unix/X{self.number}", f"/tmp/.X11-unix/X{self.number}")
+            listening = [f"{r[1]} by {r[4]}" for r in sockets if r[0] == "LISTEN" and r[1] in names]
+            lines.append("listening on the display: " + (", ".join(listening) or "nobody"))
+            by_inode = {r[2]: r for r in sockets}
+            for name, proc in (("the game", game.proc if game else None), ("openbox", self.wm)):
+                if not proc or proc.poll() is not None:
+                    continue
+                ends = []
+                for r in sockets:
+                    if r[4].endswith(f" pid {proc.pid}") and r[0] == "ESTAB" and r[3] in by_inode:
+                        peer = by_inode[r[3]]
+                        if ".X11-unix/X" in peer[1]:
+                            ends.append(f"{peer[1]} ({peer[4]})")
+                lines.append(f"{name} (pid {proc.pid}) is connected to: " + (", ".join(ends) or "no X server"))
+        # The tree's head (the root's number of children) and every named window.
+        tree = self.run(["xwininfo", "-root", "-tree"], check=False).splitlines()
+        lines.append("xwininfo -root -tree:")
+        lines += ["  " + t.strip() for t in tree[:6] if t.strip()]
+        lines += ["  " + t.strip() for t in tree[6:] if "\"" in t][:12]
+        # The server's own messages, the connections of the game and the window manager, and the
+        # last lines (the tools' connections come and go).
+        log = tail(self.xvfb_log, 100000)
+        pids = {str(p.pid) for p in (game.proc if game else None, self.wm) if p}
+        keep = [t for t in log if not t.startswith("AUDIT") or re.search(r"pid=(\d+)", t) and
+                re.search(r"pid=(\d+)", t).group(1) in pids]
+        lines.append(f"Xvfb's log ({len(log)} lines; its messages and the game's and openbox's connections, then the end):")
+        lines += ["  " + t for t in keep[:16]] + ["  ..."] + ["  " + t for t in log[-6:]]
+        if self.wm:
+            lines.append("openbox's log:")
+            lines += ["  " + t for t in tail(self.wm_log)]
+        return "\n".join("  " + t for t in lines)
 
     def close(self):
         for p in (self.wm, self.xvfb):
@@ -90,6 +198,8 @@ class Screen:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+                    p.wait()
+        shutil.rmtree(self.logs, ignore_errors=True)
 
     def screenshot(self):
         """The whole screen as (width, height, rows of (r, g, b))."""
@@ -171,7 +281,7 @@ class Game:
         # A busy machine (the other tests run beside this one) can take several seconds to start
         # the game and map its window.
         deadline = time.time() + seconds
-        last = None
+        self.search_answer = None
         while time.time() < deadline:
             last = subprocess.run(["xdotool", "search", "--name", "^Tavrilo Candy$"], env=self.screen.env,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=20)
@@ -179,19 +289,10 @@ class Game:
             if ids:
                 self.window = ids[0]
                 return True
+            self.search_answer = f"status {last.returncode}, {(last.stdout + last.stderr).strip()!r}"
             if self.proc.poll() is not None:
                 return False
             time.sleep(0.05)
-        # Seen once on a loaded 2-core machine: the game at its menu, yet xdotool found no window
-        # for 30 s. Say what xdotool said and look the window up in the screen's tree instead.
-        tree = self.screen.run(["xwininfo", "-root", "-tree"], check=False)
-        print(f"  note: xdotool found no window (status {last.returncode if last else '-'}, "
-              f"stderr {last.stderr.strip() if last else ''!r}); the screen's windows:\n    "
-              + "\n    ".join(tree.splitlines()[:20]), flush=True)
-        m = re.search(r'^\s*(0x[0-9a-f]+) "Tavrilo Candy"', tree, re.M)
-        if m:
-            self.window = str(int(m.group(1), 16))
-            return True
         return False
 
     def client(self):
@@ -202,7 +303,8 @@ class Game:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
 
     def reach_menu(self, label):
-        """Waits for the window and the main menu; False (after one failure line) if neither came."""
+        """Waits for the window and the main menu; False (after one failure line saying what the
+        screen showed) if either never came."""
         # Generous waits: on a busy machine frames are slow, and the real clock's stall clamp then
         # makes game time run slower than real time.
         found = self.find_window()
@@ -210,14 +312,21 @@ class Game:
             self.settle()
             return True
         if self.proc.poll() is not None:
-            fail(f"{label}: the game exited with status {self.proc.returncode}")
+            what = f"the game exited with status {self.proc.returncode}"
         elif not found:
-            fail(label + ": the game's window never appeared")
+            what = f"the game's window never appeared (xdotool search: {self.search_answer})"
         else:
-            fail(label + ": the menu never showed")
-        for name, text in (("events", self.events()), ("stderr", open(os.path.join(self.data, "stderr.txt")).read())):
-            print(f"  last {name} lines:\n    " + "\n    ".join(text.splitlines()[-12:]), flush=True)
+            what = "the menu never showed"
+        fail(f"{label}: {what}", self.describe())
         return False
+
+    def describe(self):
+        """The screen's state and the game's last words, for a failure report."""
+        text = [self.screen.describe(self)]
+        for name, lines in (("events", self.events().splitlines()[-12:]),
+                            ("stderr", tail(os.path.join(self.data, "stderr.txt")))):
+            text.append(f"  the game's last {name} lines:\n    " + "\n    ".join(lines))
+        return "\n".join(text)
 
     def settle(self):
         # A few frames, and time for the window manager to finish moving things (more than a
@@ -288,6 +397,38 @@ def save(shot, name, client=None):
 
 # ---- the checks --------------------------------------------------------------------------------
 
+# Whatever hangs, a session ends with a trace of where (re-armed for each session).
+SESSION_WATCHDOG_S = 300
+
+
+@contextlib.contextmanager
+def session(label, width, height, manager, extra=()):
+    """A fresh width x height screen, with openbox when manager, and the game on it at its main
+    menu: yields the Game, or None after a failure line saying what was seen. Everything is
+    closed on the way out."""
+    faulthandler.dump_traceback_later(SESSION_WATCHDOG_S, exit=True)
+    screen = game = None
+    try:
+        try:
+            screen = Screen(width, height, manager)
+        except ScreenError as e:
+            fail(f"{label}: the screen could not be set up", str(e))
+            yield None
+            return
+        game = Game(screen, extra)
+        try:
+            yield game if game.reach_menu(label) else None
+        except (RuntimeError, subprocess.SubprocessError, OSError) as e:
+            # A tool that failed (xdotool, xwininfo, xwd): say what it said and what the screen showed.
+            fail(f"{label}: {e}", game.describe())
+    finally:
+        if game:
+            game.close()
+        if screen:
+            screen.close()
+        faulthandler.cancel_dump_traceback_later()
+
+
 def check_sizes():
     # name, what the player does (resize W H / key F11)
     cases = [
@@ -299,11 +440,10 @@ def check_sizes():
     for manager in (True, False):
         for name, actions in cases:
             label = f"{name} {'with' if manager else 'without'} a window manager"
-            screen = Screen(1600, 1000, manager)
-            game = Game(screen)
-            try:
-                if not game.reach_menu(label):
+            with session(label, 1600, 1000, manager) as game:
+                if not game:
                     continue
+                screen = game.screen
                 launch = game.client()[2:]
                 for action in actions:
                     if action[0] == "resize":
@@ -339,19 +479,15 @@ def check_sizes():
                     fail(f"{label}: a click on the play button at ({int(px)}, {int(py)}) started no run")
                 else:
                     print(f"ok: {label}: window {client[2]}x{client[3]}, picture {box}, the click started a run", flush=True)
-            finally:
-                game.close()
-                screen.close()
 
 
 def check_default():
     for manager in (True, False):
         label = f"1366x768 screen {'with' if manager else 'without'} a window manager"
-        screen = Screen(1366, 768, manager)
-        game = Game(screen)
-        try:
-            if not game.reach_menu(label):
+        with session(label, 1366, 768, manager) as game:
+            if not game:
                 continue
+            screen = game.screen
             x, y, w, h = game.client()
             # The frame the window manager drew around it.
             top = left = bottom = right = 0
@@ -370,9 +506,6 @@ def check_default():
                 fail(f"{label}: the window is {w}x{h}; a larger one of its shape fits")
             save(screen.screenshot(), "default-" + ("wm" if manager else "nowm"))
             print(f"ok: {label}: window {w}x{h} at ({x}, {y}), frame {left},{right},{top},{bottom}", flush=True)
-        finally:
-            game.close()
-            screen.close()
 
 
 def differs(a, b, client):
@@ -384,11 +517,10 @@ def differs(a, b, client):
 
 
 def check_pause():
-    screen = Screen(1600, 1000, True)
-    game = Game(screen)
-    try:
-        if not game.reach_menu("pause"):
+    with session("pause", 1600, 1000, True) as game:
+        if not game:
             return
+        screen = game.screen
         client = game.client()
         before = game.events().count("\n")
         game.key("p")
@@ -421,14 +553,9 @@ def check_pause():
             fail("pause: after P twice the play button started no run")
         else:
             print("ok: pause froze the frame under its panel; a click and P resumed", flush=True)
-    finally:
-        game.close()
-        screen.close()
 
 
 def main():
-    # Whatever hangs, the run ends with a trace of where.
-    faulthandler.dump_traceback_later(240, exit=True)
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "xwininfo", "xprop"):
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
