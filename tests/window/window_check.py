@@ -88,9 +88,16 @@ def unix_sockets():
 class Screen:
     """An Xvfb server on a display number it picks itself (-displayfd: no two servers of the
     tests running at the same time can want the same one), optionally with openbox managing it.
-    The server logs every client's connection with its pid (-audit), and a failing check prints
-    that log, the window manager's and which server each of the game's connections reaches
-    (describe)."""
+
+    -noreset: by default Xvfb resets when its last established client leaves, and a reset closes
+    every connection, also one it has accepted but whose handshake it has not read yet. The
+    checks poll the screen with short-lived tools (xprop, xdotool) while openbox and the game
+    connect, so on a busy machine a client that lost the processor between its connect and its
+    handshake lost its connection: openbox exited, and the game (SDL falls back to its offscreen
+    driver when X fails) reached its menu with no window anywhere.
+
+    The server logs every client with its pid (-audit); a failing check prints that log,
+    openbox's, and which server each of the game's connections reaches (describe)."""
 
     def __init__(self, width, height, window_manager):
         self.width, self.height = width, height
@@ -103,7 +110,7 @@ class Screen:
         with open(self.xvfb_log, "w") as log:
             self.xvfb = subprocess.Popen(
                 ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
-                 "-audit", "4"],
+                 "-noreset", "-audit", "4"],
                 pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write)
         number = b""
@@ -121,9 +128,10 @@ class Screen:
             raise ScreenError(f"Xvfb (pid {self.xvfb.pid}, {process_state(self.xvfb)}) named no display "
                               f"within 20 s (it wrote {number!r}); its log:\n    " + "\n    ".join(tail(self.xvfb_log)))
         self.number = number.decode().strip()
-        self.env = dict(os.environ, DISPLAY=":" + self.number, SDL_AUDIODRIVER="dummy")
-        for name in ("SDL_VIDEODRIVER", "WAYLAND_DISPLAY", "XAUTHORITY"):
-            self.env.pop(name, None)
+        # SDL_VIDEODRIVER=x11: a game that cannot reach the server says so and exits instead of
+        # playing on SDL's offscreen driver.
+        self.env = dict(os.environ, DISPLAY=":" + self.number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        self.env.pop("WAYLAND_DISPLAY", None)
         if window_manager:
             with open(self.wm_log, "w") as log:
                 self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=log, stderr=subprocess.STDOUT)
@@ -181,9 +189,23 @@ class Screen:
         # last lines (the tools' connections come and go).
         log = tail(self.xvfb_log, 100000)
         pids = {str(p.pid) for p in (game.proc if game else None, self.wm) if p}
-        keep = [t for t in log if not t.startswith("AUDIT") or re.search(r"pid=(\d+)", t) and
-                re.search(r"pid=(\d+)", t).group(1) in pids]
-        lines.append(f"Xvfb's log ({len(log)} lines; its messages and the game's and openbox's connections, then the end):")
+        # Display numbers other servers held (Xvfb tried them first), and connections the server
+        # closed before their handshake (an "N disconnected" with no "N connected" before it).
+        taken = sum("server already running" in t for t in log)
+        open_clients, dropped = set(), 0
+        for t in log:
+            m = re.search(r"client (\d+) (connected|disconnected)", t)
+            if m and m.group(2) == "connected":
+                open_clients.add(m.group(1))
+            elif m and m.group(1) in open_clients:
+                open_clients.discard(m.group(1))
+            elif m:
+                dropped += 1
+        keep = [t for t in log if "AUDIT" not in t and "SocketCreateListener" not in t and "server already running" not in t
+                or re.search(r"pid=(\d+)", t) and re.search(r"pid=(\d+)", t).group(1) in pids]
+        lines.append(f"Xvfb's log: {len(log)} lines; {taken} display number(s) were taken; "
+                     f"{dropped} connection(s) closed before their handshake; its messages and the game's "
+                     "and openbox's connections, then its last lines:")
         lines += ["  " + t for t in keep[:16]] + ["  ..."] + ["  " + t for t in log[-6:]]
         if self.wm:
             lines.append("openbox's log:")
@@ -308,10 +330,14 @@ class Game:
         # Generous waits: on a busy machine frames are slow, and the real clock's stall clamp then
         # makes game time run slower than real time.
         found = self.find_window()
+        wm = self.screen.wm
         if found and self.wait_for(r" scene Scene_MainMenu$", 60):
             self.settle()
-            return True
-        if self.proc.poll() is not None:
+            if not wm or wm.poll() is None:
+                return True
+        if wm and wm.poll() is not None:
+            what = f"openbox exited with status {wm.returncode}"
+        elif self.proc.poll() is not None:
             what = f"the game exited with status {self.proc.returncode}"
         elif not found:
             what = f"the game's window never appeared (xdotool search: {self.search_answer})"
@@ -476,7 +502,7 @@ def check_sizes():
                 py = client[1] + box[1] + PLAY_AT[1] * (box[3] - box[1])
                 game.click(int(px), int(py))
                 if not game.wait_for(r" scene Scene_MainGame$", 5):
-                    fail(f"{label}: a click on the play button at ({int(px)}, {int(py)}) started no run")
+                    fail(f"{label}: a click on the play button at ({int(px)}, {int(py)}) started no run", game.describe())
                 else:
                     print(f"ok: {label}: window {client[2]}x{client[3]}, picture {box}, the click started a run", flush=True)
 
@@ -496,7 +522,7 @@ def check_default():
             if m:
                 left, right, top, bottom = map(int, m.groups())
             if manager and top == 0:
-                fail(label + ": the window manager reported no frame")
+                fail(f"{label}: the window manager reported no frame (xprop said {extents.strip()!r})", game.describe())
             outer = (x - left, y - top, x + w + right, y + h + bottom)
             if outer[0] < 0 or outer[1] < 0 or outer[2] > screen.width or outer[3] > screen.height:
                 fail(f"{label}: the window with its frame spans {outer}, off the {screen.width}x{screen.height} screen")
@@ -550,7 +576,7 @@ def check_pause():
         box = frame_box(screen.screenshot(), client)
         game.click(int(cx + box[0] + PLAY_AT[0] * (box[2] - box[0])), int(cy + box[1] + PLAY_AT[1] * (box[3] - box[1])))
         if not game.wait_for(r" scene Scene_MainGame$", 5):
-            fail("pause: after P twice the play button started no run")
+            fail("pause: after P twice the play button started no run", game.describe())
         else:
             print("ok: pause froze the frame under its panel; a click and P resumed", flush=True)
 
