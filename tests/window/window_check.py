@@ -252,6 +252,14 @@ def read_xwd(data):
     rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
     order = "little" if lsb_first else "big"
     rows = []
+    if all(mask == 0xFF << sh and sh % 8 == 0 for mask, sh in ((red_mask, rs), (green_mask, gs), (blue_mask, bs))):
+        # Each channel is one whole byte of the pixel (Xvfb's 24-bit depth): slice the rows by
+        # byte, many times faster than a pixel at a time on the busy machines the checks run on.
+        at = [sh // 8 if lsb_first else size - 1 - sh // 8 for sh in (rs, gs, bs)]
+        for y in range(height):
+            line = data[start + y * bytes_per_line: start + y * bytes_per_line + width * size]
+            rows.append(list(zip(line[at[0]::size], line[at[1]::size], line[at[2]::size])))
+        return width, height, rows
     for y in range(height):
         base = start + y * bytes_per_line
         row = []
