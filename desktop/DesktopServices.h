@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/os/RouteTables.h"
 #include "host/SharerLink.h"
 
 namespace desktop {
@@ -12,15 +13,13 @@ namespace desktop {
 // Installs the stand-ins into the bridge (PlatformFallbacks), keeping any others. Call once at start.
 void installDesktopServices();
 
-// True when some non-loopback interface is up and running and carries a default route
-// (IPv4 /proc/net/route or IPv6 /proc/net/ipv6_route). Reads kernel tables only; never touches the
+// True when some non-loopback interface is up and carries a default route (eng::os::hasNetworkRoute:
+// the kernel's routing tables on Linux, the adapters' gateways on Windows). Never touches the
 // network, so it returns at once.
 bool hasNetworkConnection();
 
-// Names of the interfaces with a default route, from the text of /proc/net/route (IPv4) and of
-// /proc/net/ipv6_route (IPv6). Only routes that are up count; loopback is left out.
-std::vector<std::string> defaultRouteInterfaces(const std::string& ipv4RouteTable,
-                                                const std::string& ipv6RouteTable);
+// The Linux routing tables' reader, where its tests have always found it.
+using eng::os::defaultRouteInterfaces;
 
 // Shared with the browser page (host/SharerLink.h).
 using host::facebookSharerUrl;

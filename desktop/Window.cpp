@@ -1,11 +1,6 @@
 #include "desktop/Window.h"
 
 #include <SDL.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -16,6 +11,7 @@
 #include "engine/audio/SdlMixerAudio.h"
 #include "engine/base/Log.h"
 #include "engine/input/Events.h"
+#include "engine/os/Os.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
 #include "desktop/SystemLibraries.h"
@@ -26,8 +22,6 @@
 #include "host/RealClock.h"
 #include "host/SdlInput.h"
 #include "host/SdlRenderer.h"
-
-extern char** environ;
 
 namespace desktop {
 
@@ -63,7 +57,6 @@ public:
                 SDL_Event e;
                 if (SDL_WaitEventTimeout(&e, kBackgroundWaitMs)) handle(e);
                 pumpEvents();
-                reapChildren();
                 clock_.restart(secondsNow());  // the pause is not game time
                 continue;
             }
@@ -80,7 +73,6 @@ public:
             drewFrame_ = false;
             host_.frame(dt);
             if (drewFrame_) renderer_->present();
-            reapChildren();
 
             if (options_.quitAfter > 0 &&
                 eng::Director::getInstance()->getTotalTime() >= options_.quitAfter)
@@ -455,35 +447,11 @@ private:
 
     // ---- links ------------------------------------------------------------------------------
 
-    // Starts `xdg-open URL` without a shell and without waiting; the child is reaped later. Only
-    // reached through Device::openURL, which hands over plain web links alone.
+    // Only reached through Device::openURL, which hands over plain web links alone.
     bool openWithSystem(const std::string& url) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        // stdout may carry the event log; keep the opener's chatter out of it.
-        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-        std::string program = "xdg-open";
-        std::vector<char*> argv = {program.data(), const_cast<char*>(url.c_str()), nullptr};
-        pid_t pid = 0;
-        int rc = posix_spawnp(&pid, "xdg-open", &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (rc != 0) {
-            ENG_LOGW(kTag, "cannot start xdg-open: error %d", rc);
-            return false;
-        }
-        children_.push_back(pid);
-        return true;
-    }
-
-    void reapChildren() {
-        children_.erase(std::remove_if(children_.begin(), children_.end(),
-                                       [](pid_t pid) {
-                                           int status = 0;
-                                           pid_t r = waitpid(pid, &status, WNOHANG);
-                                           return r == pid || r < 0;
-                                       }),
-                        children_.end());
+        if (eng::os::openWithSystem(url)) return true;
+        ENG_LOGW(kTag, "cannot hand the link to the system's opener");
+        return false;
     }
 
     host::HostCore& host_;
@@ -507,7 +475,6 @@ private:
     float keyTilt_ = 0;                      // g
     SDL_GameController* pad_ = nullptr;
     bool padHasAccel_ = false;
-    std::vector<pid_t> children_;            // xdg-open processes not yet reaped
     std::unique_ptr<host::Autoplay> autoplay_;     // with --autoplay: steers instead of keys and pad
 };
 

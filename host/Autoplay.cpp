@@ -7,6 +7,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/input/Events.h"
+#include "engine/os/Os.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Transition.h"
 #include "engine/storage/Settings.h"
@@ -70,22 +71,6 @@ eng::Rect worldBox(const eng::Node* node) {
     const eng::Vec2 b = node->getParent()->convertToWorldSpace(
         eng::Vec2(box.origin.x + box.size.width, box.origin.y + box.size.height));
     return eng::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
-}
-
-// Reads "Vm...:   1234 kB" fields of /proc/self/status; -1 where unavailable.
-void readMemory(long& rssKb, long& hwmKb) {
-    rssKb = hwmKb = -1;
-#ifdef __linux__
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        long value = 0;
-        if (std::sscanf(line, "VmRSS: %ld", &value) == 1) rssKb = value;
-        else if (std::sscanf(line, "VmHWM: %ld", &value) == 1) hwmKb = value;
-    }
-    std::fclose(f);
-#endif
 }
 
 void countTree(const eng::Node* node, Autoplay::Census& c) {
@@ -184,7 +169,7 @@ Autoplay::Census Autoplay::takeCensus() {
     c.linesFree = Object_Pool<Line>::pool.size();
     c.candiesFree = Object_Pool<Candy>::pool.size();
     c.effectIds = SE_Manager::v_Effect.size();
-    readMemory(c.rssKb, c.hwmKb);
+    eng::os::memoryUse(c.rssKb, c.hwmKb);
     return c;
 }
 

@@ -5,10 +5,12 @@
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
+#include "app/GameIdentity.h"
 #include "engine/assets/Files.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/os/Os.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderer.h"
@@ -29,16 +31,14 @@ namespace {
 
 const char* const kTag = "host";
 
-std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tavrilo-candy";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tavrilo-candy";
-    return "tavrilo-candy-data";
-}
-
+// The source tree's media while the game runs from its build folder; else media/ beside the
+// executable (an unpacked zip, an installed game), else media/ in the working directory.
 std::string defaultMediaDir() {
 #ifdef TC_SOURCE_MEDIA_DIR
     if (eng::Files::exists(TC_SOURCE_MEDIA_DIR)) return TC_SOURCE_MEDIA_DIR;
 #endif
+    const std::string beside = eng::os::executableFolder();
+    if (!beside.empty() && eng::Files::exists(beside + "/media")) return beside + "/media";
     return "media";
 }
 
@@ -71,9 +71,10 @@ bool HostCore::record(const std::string& path, std::string& error) {
 void HostCore::presetSettings(std::vector<eng::Settings::Entry> settings) { presetSettings_ = std::move(settings); }
 
 bool HostCore::launch(eng::Size surfacePixels) {
+    installGameIdentity();
     eng::EventLog::setEnabled(options_.eventLog);
     eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
-    eng::Files::setWritablePath(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
+    eng::Files::setWritablePath(options_.dataDir);  // "" is the default folder
     if (!eng::Settings::open(eng::Files::getWritablePath())) {
         ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
     }

@@ -1,20 +1,24 @@
 // The desktop game and the headless runner: one executable, `--headless` picks the runner.
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "desktop/DesktopServices.h"
 #include "desktop/Headless.h"
 #include "desktop/Window.h"
+#include "desktop/WindowsProcess.h"
 #include "engine/net/Downloader.h"
+#include "engine/os/Os.h"
 #include "engine/scene/Director.h"
 #include "host/HostCore.h"
 #include "host/Options.h"
 #include "host/Recording.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    desktop::WindowsProcess process(argc, argv);  // UTF-8 arguments; the console or redirection
+    argc = process.argc();
+    argv = process.argv();
+#endif
     host::Options options;
     std::string error;
     if (!host::parseOptions(argc, argv, options, error)) {
@@ -34,12 +38,11 @@ int main(int argc, char** argv) {
     // A replay starts from the recorded settings alone: in a fresh folder unless one is given.
     std::string scratchDir;
     if (replaying && options.dataDir.empty()) {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/tavrilo-replay-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
+        scratchDir = options.dataDir = eng::os::makeTempFolder("tavrilo-replay-");
+        if (scratchDir.empty()) {
             std::fprintf(stderr, "tavrilo-candy: cannot make a folder for the replay's settings\n");
             return 1;
         }
-        scratchDir = options.dataDir = pattern;
     }
     int code = 0;
     {
@@ -61,9 +64,6 @@ int main(int argc, char** argv) {
     }
     eng::Downloader::shutdown();
     std::fflush(stdout);
-    if (!scratchDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratchDir, ignored);
-    }
+    if (!scratchDir.empty()) eng::os::removeTree(scratchDir);
     return code;
 }

@@ -8,10 +8,10 @@
 #include "engine/audio/SdlMixerAudio.h"
 
 #include "engine/base/Log.h"
+#include "engine/os/Os.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <string>
@@ -64,8 +64,7 @@ public:
 
     void preload(const std::string& fullPath) override {
         if (chunks_.count(fullPath)) return;
-        struct stat st {};
-        if (::stat(fullPath.c_str(), &st) == 0 && st.st_size > kMaxPreloadBytes) return;
+        if (os::fileSize(fullPath) > kMaxPreloadBytes) return;
         loadChunk(fullPath);
     }
 

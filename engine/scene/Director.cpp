@@ -6,13 +6,12 @@
 
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
+#include "engine/platform/AppIdentity.h"
 #include "engine/scene/Transition.h"
 
 namespace eng {
 
 namespace {
-
-constexpr Size kDesignCanvas(640, 1136);
 
 // The director; set from the end of its construction until the end of its destruction (so nodes
 // dying in the destructor still find it). Written under g_lifeMutex, read by anyone; other
@@ -82,7 +81,16 @@ bool Director::runOnGameThread(std::function<void()> fn) {
     return false;  // fn dies here, outside the lock
 }
 
+namespace {
+// The event log's time stamps: the living director's game time, 0 while there is none.
+double gameTimeForLog() {
+    const Director* d = Director::getInstanceIfExists();
+    return d ? d->getTotalTime() : 0.0;
+}
+}  // namespace
+
 Director::Director() {
+    EventLog::setClock(&gameTimeForLog);
     scheduler_ = new Scheduler();
     actionManager_ = new ActionManager();
     dispatcher_.reset(new EventDispatcher());
@@ -152,7 +160,7 @@ Director::~Director() {
 
 void Director::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
 
-Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : kDesignCanvas; }
+Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : appIdentity().canvas; }
 
 Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2(0, 0); }
 
@@ -162,7 +170,7 @@ Size Director::getWinSize() const {
         if (design.width > 0 && design.height > 0) return design;
         return view_->getVisibleSize();
     }
-    return kDesignCanvas;
+    return appIdentity().canvas;
 }
 
 // ---- scenes ----------------------------------------------------------------------------------

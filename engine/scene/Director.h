@@ -49,7 +49,7 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     Size getWinSize() const;  // the design canvas size
-    // Without a view both are the design canvas of 640 x 1136 points.
+    // Without a view both are the application's design canvas (AppIdentity::canvas).
 
     // --- scenes ---
     // The first scene shows at the next frame, without a transition.
