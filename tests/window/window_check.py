@@ -8,6 +8,8 @@ manager (openbox) and without one.
   window_check.py GAME default  on a 1366 x 768 screen the default window, frame and title bar
                                 included, lies wholly on the screen, at the game's shape
   window_check.py GAME pause    P freezes the frame under a "Paused" panel; a click resumes
+  window_check.py - screen      the screen itself: a client still in its handshake keeps its
+                                connection when the last other client (a short-lived tool) leaves
 
 Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them).
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
@@ -20,6 +22,7 @@ import re
 import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -589,12 +592,76 @@ def check_pause():
             print("ok: pause froze the frame under its panel; a click and P resumed", flush=True)
 
 
+def check_screen():
+    # Without -noreset the server resets when its last established client leaves, closing a
+    # connection whose handshake it has not read yet. The checks' short-lived tools come and go
+    # while openbox and the game connect, so a busy machine once lost one of those: openbox
+    # exited, or the game reached its menu with no window.
+    label = "a client still in its handshake when the last other client leaves"
+    try:
+        screen = Screen(320, 240, False)
+    except ScreenError as e:
+        fail(f"{label}: the screen could not be set up", str(e))
+        return
+    pending = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    pending.settimeout(20)
+    try:
+        pending.connect(f"\0/tmp/.X11-unix/X{screen.number}")
+        tool = subprocess.Popen(["xprop", "-root"], env=screen.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        tool.wait(20)
+        # The server has seen the tool leave (its log says so) before the handshake goes out.
+        deadline = time.time() + 20
+        gone = False
+        while not gone and time.time() < deadline:
+            log = "\n".join(tail(screen.xvfb_log, 1000))
+            m = re.search(rf"client (\d+) connected from .*pid={tool.pid}\b", log)
+            gone = bool(m and re.search(rf"client {m.group(1)} disconnected", log))
+            time.sleep(0.05)
+        if not gone:
+            fail(f"{label}: the server's log never showed the tool (pid {tool.pid}) leave", screen.describe())
+            return
+        # The handshake (little-endian, protocol 11.0, no authorization), then one request
+        # (GetInputFocus: opcode 43, one 4-byte unit) whose 32-byte reply proves the connection
+        # lives on.
+        try:
+            pending.sendall(b"l\0\x0b\0\0\0\0\0\0\0\0\0" + struct.pack("<BxH", 43, 1))
+        except OSError as e:
+            fail(f"{label}: the server closed the connection before its handshake ({e.strerror})", screen.describe())
+            return
+
+        def read(count):
+            data = b""
+            while len(data) < count:
+                chunk = pending.recv(count - len(data))
+                if not chunk:
+                    raise ConnectionError(f"the server closed the connection after {len(data)} of {count} bytes")
+                data += chunk
+            return data
+
+        head = read(8)
+        if head[0] != 1:
+            fail(f"{label}: the server refused the handshake (status {head[0]})", screen.describe())
+            return
+        read(4 * struct.unpack("<H", head[6:8])[0])
+        reply = read(32)
+        if reply[0] != 1:
+            fail(f"{label}: GetInputFocus got {reply[:8]!r}, not a reply", screen.describe())
+            return
+        print(f"ok: {label}: the connection's handshake and first request were answered", flush=True)
+    except (OSError, subprocess.SubprocessError) as e:
+        fail(f"{label}: {e}", screen.describe())
+    finally:
+        pending.close()
+        screen.close()
+
+
 def main():
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "xwininfo", "xprop"):
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
             return 1
-    {"sizes": check_sizes, "default": check_default, "pause": check_pause}[MODE]()
+    {"sizes": check_sizes, "default": check_default, "pause": check_pause, "screen": check_screen}[MODE]()
     print(f"{'FAILED' if failures else 'passed'}: window {MODE} ({len(failures)} failure(s)); screenshots in {OUT}")
     return 1 if failures else 0
 
