@@ -9,17 +9,17 @@
 #include <memory>
 #include <thread>
 
-#include "bridge/Module.h"
+#include "desktop/DesktopServices.h"
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/input/Events.h"
 #include "engine/net/Downloader.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/Settings.h"
-#include "bridge/Module.h"
-#include "host/Autoplay.h"
+#include "host/DownloadPacing.h"
 #include "host/Recording.h"
 
 namespace desktop {
@@ -29,51 +29,36 @@ namespace {
 const char* const kTag = "headless";
 constexpr double kTapLength = 0.05;      // seconds between a tap's down and up
 constexpr double kIdleTail = 60.0;       // seconds run after the last command when nothing quits
+constexpr int kScreenWidth = 640, kScreenHeight = 1136;  // pixels, unless --window says otherwise
 
-// While a download is under way, game time must not outrun real time, so a script's timings
-// (and a replay's) hold against a real server.
-class DownloadPacing {
-public:
-    // gameTime: seconds of game time stepped so far.
-    void afterFrame(double gameTime) {
-        if (eng::Downloader::activeTransferCount() == 0) {
-            pacing_ = false;
-            return;
-        }
-        if (!pacing_) {
-            pacing_ = true;
-            realStart_ = std::chrono::steady_clock::now();
-            gameStart_ = gameTime;
-        }
-        const double gameAhead = gameTime - gameStart_;
-        const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart_).count();
-        if (gameAhead > real) std::this_thread::sleep_for(std::chrono::duration<double>(gameAhead - real));
-    }
+}  // namespace
 
-private:
-    bool pacing_ = false;
-    std::chrono::steady_clock::time_point realStart_;
-    double gameStart_ = 0;
-};
+namespace {
+
+// Headless, the message box is logged (by the platform call) and dismissed at once; a link is
+// logged and not opened; the connectivity query answers --online.
+eng::PlatformServices headlessServices(const host::Options& options) {
+    eng::PlatformServices services;
+    const bool online = options.online;
+    services.isInternetAvailable = [online] { return online; };
+    services.openLink = [](const std::string&) { return true; };
+    services.showMessageBox = [](const std::string&, const std::string&) {};
+    return services;
+}
+
+eng::Size headlessScreen(const host::Options& options) {
+    return eng::Size(float(options.windowWidth > 0 ? options.windowWidth : kScreenWidth),
+                     float(options.windowHeight > 0 ? options.windowHeight : kScreenHeight));
+}
 
 class Runner {
 public:
     Runner(host::HostCore& host, const host::Options& options) : host_(host), options_(options) {}
 
     int run(std::vector<host::ScriptCommand> commands) {
-        const int width = options_.windowWidth > 0 ? options_.windowWidth : 640;
-        const int height = options_.windowHeight > 0 ? options_.windowHeight : 1136;
-        screen_ = eng::Size(float(width), float(height));
-        // Headless, the message box is logged (by the platform call) and dismissed at once; a link
-        // is logged and not opened.
-        eng::Device::setMessageBoxHandler([](const std::string&, const std::string&) {});
-        eng::Device::setOpenURLHandler([](const std::string&) { return true; });
-        if (options_.online) {
-            PlatformFallbacks fallbacks = getPlatformFallbacks();
-            fallbacks.isInternetAvailable = [] { return true; };
-            setPlatformFallbacks(std::move(fallbacks));
-        }
-        if (!host_.launch(screen_)) return 1;
+        screen_ = headlessScreen(options_);
+        const host::AppResult launched = host_.init(screen_, headlessServices(options_));
+        if (launched != host::AppResult::Continue) return host::exitCode(launched);
 
         // Touch-ups of taps are queued as commands of their own.
         for (const host::ScriptCommand& c : commands) {
@@ -92,9 +77,8 @@ public:
                          [](const host::ScriptCommand& a, const host::ScriptCommand& b) { return a.time < b.time; });
         const double lastTime = queue_.empty() ? 0.0 : queue_.back().time;
         // The bot plays until --quit-after (or a script's quit, or a kill).
-        if (options_.autoplay) autoplay_ = std::make_unique<host::Autoplay>(options_.seed, host_);
         const double endTime = options_.quitAfter > 0 ? options_.quitAfter
-                               : autoplay_            ? std::numeric_limits<double>::infinity()
+                               : options_.autoplay    ? std::numeric_limits<double>::infinity()
                                                       : lastTime + kIdleTail;
 
         const double dt = 1.0 / options_.fps;
@@ -103,47 +87,39 @@ public:
         while (true) {
             const double now = frame * dt;  // virtual clock, including time spent in the background
             while (next < queue_.size() && queue_[next].time <= now + 1e-9) {
-                if (!execute(queue_[next])) {
-                    if (autoplay_) autoplay_->finish(now);
-                    return exitCode_;
-                }
+                const host::AppResult r = execute(queue_[next]);
+                if (r != host::AppResult::Continue) return host::exitCode(r);
                 ++next;
             }
             if (now >= endTime - 1e-9) break;
-            if (autoplay_) {
-                autoplay_->step(now);
-                tilt_ = autoplay_->tilt();
-            }
-            deliverTilt();
-            host_.frame(dt);
+            const host::AppResult r = host_.iterate(dt);
+            if (r != host::AppResult::Continue) return host::exitCode(r);
             ++frame;
-
             pace_.afterFrame(frame * dt);
         }
-        if (autoplay_) autoplay_->finish(frame * dt);
         return 0;
     }
 
 private:
-    bool execute(const host::ScriptCommand& c) {
+    host::AppResult execute(const host::ScriptCommand& c) {
         using Phase = eng::EventDispatcher::TouchPhase;
-        auto point = [&c]() { return eng::Vec2(std::strtof(c.args[0].c_str(), nullptr), std::strtof(c.args[1].c_str(), nullptr)); };
         if (c.name == "down") {
             activeTouch_ = nextTouchId_++;
-            host_.touch(Phase::Began, activeTouch_, point());
+            host_.touch(Phase::Began, activeTouch_, c.point);
         } else if (c.name == "move") {
-            host_.touch(Phase::Moved, activeTouch_, point());
+            host_.touch(Phase::Moved, activeTouch_, c.point);
         } else if (c.name == "up") {
-            host_.touch(Phase::Ended, activeTouch_, point());
+            host_.touch(Phase::Ended, activeTouch_, c.point);
         } else if (c.name == "cancel") {
-            host_.touch(Phase::Cancelled, activeTouch_, point());
+            host_.touch(Phase::Cancelled, activeTouch_, c.point);
         } else if (c.name == "tilt") {
-            tilt_ = std::strtod(c.args[0].c_str(), nullptr);
+            // The device's accelerometer, lying flat but for its x.
+            eng::Acceleration reading;
+            reading.x = c.tiltX;
+            reading.z = -1;
+            host_.setDeviceTilt(reading);
         } else if (c.name == "key") {
-            const eng::KeyCode code = c.args[0] == "back" ? eng::KeyCode::Back
-                                      : c.args[0] == "enter" ? eng::KeyCode::Enter
-                                      : c.args[0] == "menu" ? eng::KeyCode::Menu
-                                                            : eng::KeyCode::Other;
+            const eng::KeyCode code = scriptKey(c.args[0]);
             host_.key(code, true);
             host_.key(code, false);
         } else if (c.name == "background") {
@@ -158,113 +134,79 @@ private:
             const std::string& value = c.args[2];
             int number = 0;
             if (type == "bool") eng::Settings::setBool(key, value == "true" || value == "1");
-            else if (type == "int" && host::scriptInt(value, number)) eng::Settings::setInt(key, number);
+            else if (type == "int" && eng::parseInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
-            screenshot(c.args[0]);
+            if (!screenshot(c.args[0])) return host::AppResult::Failure;
         } else if (c.name == "quit") {
-            exitCode_ = 0;
+            host_.requestQuit();
+            return host::AppResult::Success;
+        }
+        return host::AppResult::Continue;
+    }
+
+    // The key names a script may use, as the window's keys reach the game.
+    static eng::KeyCode scriptKey(const std::string& name) {
+        if (name == "back") return eng::KeyCode::Back;
+        if (name == "enter") return eng::KeyCode::Enter;
+        if (name == "space") return eng::KeyCode::Space;
+        if (name == "menu") return eng::KeyCode::Menu;
+        if (name == "left") return eng::KeyCode::Left;
+        if (name == "right") return eng::KeyCode::Right;
+        if (name == "up") return eng::KeyCode::Up;
+        if (name == "down") return eng::KeyCode::Down;
+        return eng::KeyCode::Other;
+    }
+
+    // The frame as the window would show it, into a software surface of the screen's size. False,
+    // after a message naming the path, when it cannot be written whole.
+    bool screenshot(const std::string& path) {
+        if (!renderer_) renderer_ = eng::Renderer::createSoftware(int(screen_.width), int(screen_.height));
+        eng::Director* director = eng::Director::getInstance();
+        if (!renderer_ || !host_.drawFrame(*renderer_, director->getRunningScene()) || !renderer_->saveScreenshot(path)) {
+            ENG_LOGE(kTag, "the screenshot %s could not be written", path.c_str());
             return false;
         }
         return true;
     }
 
-    void deliverTilt() {
-        eng::Acceleration a;
-        a.x = tilt_;
-        a.timestamp = eng::Director::getInstance()->getTotalTime();
-        host_.tilt(a);
-    }
-
-    void screenshot(const std::string& path) {
-        eng::Director* director = eng::Director::getInstance();
-        if (!renderer_) renderer_ = eng::Renderer::createSoftware(int(screen_.width), int(screen_.height));
-        if (!renderer_ || !director->getView()) {
-            ENG_LOGE(kTag, "no renderer: screenshot %s skipped", path.c_str());
-            return;
-        }
-        renderer_->draw(director->getRunningScene(), *director->getView());
-        host_.drawOverlays(*renderer_, *director->getView());  // e.g. a test ad's card
-        if (!renderer_->saveScreenshot(path)) ENG_LOGE(kTag, "could not write %s", path.c_str());
-    }
-
     host::HostCore& host_;
     const host::Options& options_;
-    DownloadPacing pace_;
+    host::DownloadPacing pace_;
     std::vector<host::ScriptCommand> queue_;
-    std::unique_ptr<eng::Renderer> renderer_;
-    std::unique_ptr<host::Autoplay> autoplay_;  // with --autoplay
+    std::unique_ptr<eng::Renderer> renderer_;  // made by the first screenshot
     eng::Size screen_;
-    double tilt_ = 0;
     int nextTouchId_ = 1;
     int activeTouch_ = 0;
-    int exitCode_ = 0;
 };
 
 }  // namespace
 
 int runHeadless(host::HostCore& host, const host::Options& options) {
     std::vector<host::ScriptCommand> commands;
-    if (!options.scriptPath.empty()) {
-        std::string text, error;
-        if (!eng::Files::readFile(options.scriptPath, text)) {
-            ENG_LOGE(kTag, "cannot read script %s", options.scriptPath.c_str());
-            return 2;
-        }
-        if (!host::parseScript(text, commands, error)) {
-            ENG_LOGE(kTag, "%s: %s", options.scriptPath.c_str(), error.c_str());
-            return 2;
-        }
+    std::string error;
+    if (!options.scriptPath.empty() && !host::loadScript(options.scriptPath, commands, error)) {
+        ENG_LOGE(kTag, "%s", error.c_str());
+        return 2;
     }
     Runner runner(host, options);
     return runner.run(std::move(commands));
 }
 
 bool loadReplay(host::Options& options, host::Recording& recording, std::string& error) {
-    std::string text;
-    if (!eng::Files::readFile(options.replayPath, text)) {
-        error = "cannot read recording " + options.replayPath;
-        return false;
-    }
-    if (!host::parseRecording(text, recording, error)) {
-        error = options.replayPath + ": " + error;
-        return false;
-    }
-    // The recorded options apply over this command line's (which only adds where output goes).
-    host::Options replay = options;
-    replay.replayPath.clear();
-    std::vector<std::string> words = {"tavrilo-candy"};
-    words.insert(words.end(), recording.options.begin(), recording.options.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    std::string why;
-    if (!host::parseOptions(int(argv.size()), argv.data(), replay, why)) {
-        error = options.replayPath + ": a recorded option: " + why;
-        return false;
-    }
-    replay.replayPath = options.replayPath;
-    replay.headless = true;
-    replay.seedGiven = true;
-    replay.seed = recording.seed;
-    replay.windowWidth = int(recording.screen.width);
-    replay.windowHeight = int(recording.screen.height);
-    options = replay;
+    if (!host::checkRecording(options.replayPath, recording, error)) return false;
+    host::applyRecording(recording, options);
     return true;
 }
 
 int runReplay(host::HostCore& host, const host::Options& options, const host::Recording& recording) {
     using Kind = host::RecordedInput::Kind;
-    // The window's platform, as far as the game can tell: the message box is the in-frame panel
-    // (it takes touches), links are logged and not opened, and the connectivity query answers
-    // what it answered then, in the same order.
-    host.useMessageOverlay();
-    eng::Device::setOpenURLHandler([](const std::string&) { return true; });
-    auto answers = std::make_shared<std::deque<bool>>();
-    for (const host::RecordedInput& in : recording.inputs) {
-        if (in.kind == Kind::Online) answers->push_back(in.pressed);
-    }
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    fallbacks.isInternetAvailable = [answers] {
+    // The window's platform, as far as the game can tell: its services, but links are logged and
+    // not opened, and the connectivity query answers what it answered then, in the same order.
+    auto answers = std::make_shared<std::deque<bool>>(recording.onlineAnswers.begin(), recording.onlineAnswers.end());
+    eng::PlatformServices services = desktopServices();
+    services.openLink = [](const std::string&) { return true; };
+    services.isInternetAvailable = [answers] {
         if (answers->empty()) {
             ENG_LOGW(kTag, "the game asks for connectivity more often than the recorded session did; answering false");
             return false;
@@ -273,12 +215,31 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
         answers->pop_front();
         return answer;
     };
-    setPlatformFallbacks(std::move(fallbacks));
-
-    if (!host.launch(recording.screen)) return 1;
-    DownloadPacing pace;
-    double gameTime = 0;
-    for (const host::RecordedInput& in : recording.inputs) {
+    // The file was checked whole by loadReplay; it is read again as it plays, an input at a time.
+    host::RecordingReader reader;
+    host::Recording head;
+    std::string error;
+    if (!reader.open(options.replayPath, error) || !reader.readHead(head, error)) {
+        ENG_LOGE(kTag, "%s: %s", options.replayPath.c_str(), error.c_str());
+        return 2;
+    }
+    host.presetSettings(recording.settings);
+    const host::AppResult launched = host.init(recording.screen, std::move(services));
+    if (launched != host::AppResult::Continue) return host::exitCode(launched);
+    // Frames follow one another as fast as they run, never held for the real clock, downloads in
+    // flight or not: a step's length costs no real time, and a recording from anyone cannot make
+    // the replay wait. A result arrives in whichever frame runs when it comes; the event log
+    // compared against the recorded session's leaves the download lines out.
+    host::RecordedInput in;
+    while (true) {
+        switch (reader.next(in, error)) {
+            case host::RecordingReader::Next::End: return 0;
+            case host::RecordingReader::Next::Error:
+                // Changed since it was checked.
+                ENG_LOGE(kTag, "%s: %s", options.replayPath.c_str(), error.c_str());
+                return 2;
+            case host::RecordingReader::Next::Input: break;
+        }
         switch (in.kind) {
             case Kind::Touch: host.touch(in.phase, in.touchId, in.point); break;
             case Kind::Key: host.key(in.key, in.pressed); break;
@@ -290,13 +251,11 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
             case Kind::Online: break;  // answered when asked, above
             case Kind::Step:
                 if (options.quitAfter > 0 && eng::Director::getInstance()->getTotalTime() >= options.quitAfter) return 0;
+                // Only what the recording holds: its tilt lines are the frames' tilt.
                 host.frame(in.dt);
-                gameTime += in.dt;
-                pace.afterFrame(gameTime);
                 break;
         }
     }
-    return 0;
 }
 
 }  // namespace desktop

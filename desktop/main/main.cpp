@@ -2,13 +2,12 @@
 #include <cstdio>
 #include <string>
 
-#include "desktop/DesktopServices.h"
 #include "desktop/Headless.h"
 #include "desktop/Window.h"
 #include "desktop/WindowsProcess.h"
-#include "engine/net/Downloader.h"
+#include "desktop/main/ReplayFolder.h"
+#include "engine/base/Log.h"
 #include "engine/os/Os.h"
-#include "engine/scene/Director.h"
 #include "host/HostCore.h"
 #include "host/Options.h"
 #include "host/Recording.h"
@@ -25,6 +24,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo-candy: %s\n\n%s", error.c_str(), host::usageText().c_str());
         return 2;
     }
+    eng::setLogLevel(options.logLevel);
     if (options.help) {
         std::fputs(host::usageText().c_str(), stdout);
         return 0;
@@ -35,14 +35,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo-candy: %s\n", error.c_str());
         return 2;
     }
+    desktop::removeLeftoverReplayFolders();
     // A replay starts from the recorded settings alone: in a fresh folder unless one is given.
-    std::string scratchDir;
+    // Declared before the game so that it goes after the store is closed.
+    desktop::ReplayFolder scratch;
     if (replaying && options.dataDir.empty()) {
-        scratchDir = options.dataDir = eng::os::makeTempFolder("tavrilo-replay-");
-        if (scratchDir.empty()) {
-            std::fprintf(stderr, "tavrilo-candy: cannot make a folder for the replay's settings\n");
+        if (!scratch.create(error)) {
+            std::fprintf(stderr, "tavrilo-candy: no folder for the replay's settings: %s\n", error.c_str());
             return 1;
         }
+        options.dataDir = scratch.path();
     }
     int code = 0;
     {
@@ -51,19 +53,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tavrilo-candy: --record: %s\n", error.c_str());
             return 2;
         }
-        // The window's stand-ins for the Java side; a replay has them too, as the window had.
-        if (!options.headless || replaying) desktop::installDesktopServices();
-        if (replaying) {
-            host.presetSettings(recording.settings);
-            code = desktop::runReplay(host, options, recording);
-        } else {
-            code = options.headless ? desktop::runHeadless(host, options) : desktop::runWindowed(host, options);
-        }
-        // Scenes go first (their downloaders with them), then the worker thread is joined.
-        eng::Director::reset();
+        if (replaying) code = desktop::runReplay(host, options, recording);
+        else if (options.headless) code = desktop::runHeadless(host, options);
+        else code = desktop::runWindowed(host, options);
+        host.quit();  // scenes, downloads (cancelled), recording, settings store
     }
-    eng::Downloader::shutdown();
     std::fflush(stdout);
-    if (!scratchDir.empty()) eng::os::removeTree(scratchDir);
     return code;
 }
