@@ -1,0 +1,28 @@
+#!/bin/sh
+# Runs the Android entry's Java driver (java/entry/EntryMain.java) in a plain `java -Xcheck:jni`
+# with libtavrilocandy.so and libtavrilo_sdl_half.so from the build folder and a fresh data folder.
+# Fails on a non-zero exit, on any JNI warning or error, on an uncaught exception, or without the
+# driver's DONE.
+# Usage: run_android_entry.sh JAVA CLASS_PATH LIBRARY_DIR MEDIA_DIR
+set -u
+java="$1"
+classpath="$2"
+libdir="$3"
+media="$4"
+data="$(mktemp -d)"
+out="$(mktemp)"
+trap 'rm -rf "$data" "$out"' EXIT
+"$java" -Xcheck:jni -Xrs -Djava.library.path="$libdir" -cp "$classpath" entry.EntryMain "$media" "$data" >"$out" 2>&1
+status=$?
+cat "$out"
+fail=0
+if [ "$status" -ne 0 ]; then
+  echo "FAIL: java exited with $status" >&2
+  fail=1
+fi
+if grep -q -e "WARNING in native method" -e "FATAL ERROR" -e "Exception in thread" -e "exceeds capacity" "$out"; then
+  echo "FAIL: the VM reported a JNI problem or an exception" >&2
+  fail=1
+fi
+grep -qx "DONE" "$out" || { echo "FAIL: the driver did not finish every check" >&2; fail=1; }
+exit $fail
