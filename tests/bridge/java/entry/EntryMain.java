@@ -124,7 +124,10 @@ public final class EntryMain {
 
         int menuLine = SdlHalf.awaitLine("scene Scene_MainMenu", 0, BOUND_MS);
         check(menuLine >= 0, "the intro gives way to the menu");
-        if (menuLine < 0) finish(sdl, status);
+        if (menuLine < 0) {
+            quit(sdl, status);
+            finish();
+        }
         Map<String, String> p = probe();
         check("1".equals(p.get("onSdlThread")), "the game thread is SDLThread");
         check("1".equals(p.get("sameApp")), "the game runs the application object JNI_OnLoad made, and no other");
@@ -166,7 +169,10 @@ public final class EntryMain {
         // A finger on the bar beside the game does nothing; one on the play button starts a run.
         float[] play = floatsOf(p, "action");
         check(play != null, "the menu has a play button: " + p.get("action"));
-        if (play == null) finish(sdl, status);
+        if (play == null) {
+            quit(sdl, status);
+            finish();
+        }
         from = SdlHalf.lineCount();
         tap(11, 0.02f, play[1]);
         settle();
@@ -214,15 +220,41 @@ public final class EntryMain {
               "the back key neither ends the app nor the run");
         check("1".equals(after.get("sameApp")), "still the one application object");
 
-        finish(sdl, status);
+        int gunAtQuit = intOf(after, "gun");
+        if (!quit(sdl, status)) finish();
+
+        // The activity made again in the same process: SDL_main runs anew on a new SDLThread, with
+        // the same application object and the settings the first run committed.
+        from = SdlHalf.lineCount();
+        status[0] = Integer.MIN_VALUE;
+        Thread again = new Thread(() -> status[0] = SdlHalf.runMain(LIBRARY, gameArgs), "SDLThread");
+        again.start();
+        int intro = SdlHalf.awaitLine("scene Scene_Intro", from, BOUND_MS);
+        check(intro >= 0 && SdlHalf.line(intro).contains(" t=0.000 ")
+                  && SdlHalf.awaitLine("scene Scene_MainMenu", from, BOUND_MS) >= 0,
+              "a second SDL_main in the process starts afresh, from the intro at game time 0 to the menu");
+        Map<String, String> second = probe();
+        check("1".equals(second.get("onSdlThread")) && "1".equals(second.get("sameApp")),
+              "on the new SDLThread, with JNI_OnLoad's application object");
+        check(intOf(second, "gun") == gunAtQuit, "the first run's settings are there (gun " + second.get("gun") + ")");
+        // The first run quit with its game reading the accelerometer; a menu reads none.
+        check("none".equals(settle().get("accel")), "the second launch's menu hears no accelerometer");
+        quit(again, status);
+        finish();
     }
 
-    /** The activity goes: SDL_main must return 0, and every event was the game thread's. */
-    private static void finish(Thread sdl, int[] status) throws InterruptedException {
+    /** The activity goes: SDL_main must return 0. */
+    private static boolean quit(Thread sdl, int[] status) throws InterruptedException {
         check(SdlHalf.pushQuit(), "quit queued");
         sdl.join(BOUND_MS);
-        check(!sdl.isAlive() && status[0] == 0, "SDL_main returns 0 when told to quit (" + status[0] + ")");
+        boolean ok = !sdl.isAlive() && status[0] == 0;
+        check(ok, "SDL_main returns 0 when told to quit (" + status[0] + ")");
         check(SdlHalf.applicationMadeAtLoad(), "the application object outlives the game's quit");
+        return ok;
+    }
+
+    /** Every event was the game thread's; DONE when every check passed. */
+    private static void finish() {
         int other = 0;
         for (int i = 0; i < SdlHalf.lineCount(); i++) {
             if (!SdlHalf.line(i).startsWith("sdl ")) other++;
