@@ -12,7 +12,18 @@ media="$4"
 data="$(mktemp -d)"
 out="$(mktemp)"
 trap 'rm -rf "$data" "$out"' EXIT
-"$java" -Xcheck:jni -Xrs -Djava.library.path="$libdir" -cp "$classpath" entry.EntryMain "$media" "$data" >"$out" 2>&1
+# TC_JAVA_PRELOAD: a sanitizer's runtime for java alone.
+if [ -n "${TC_JAVA_PRELOAD:-}" ]; then
+  TSAN_OPTIONS="${TSAN_OPTIONS:-}:suppressions=$(dirname "$0")/tsan_jvm.supp"
+  export TSAN_OPTIONS
+  set -- env LD_PRELOAD="$TC_JAVA_PRELOAD" "$java"
+else
+  set -- "$java"
+fi
+# No attach listener: nothing here attaches to the VM, and under ThreadSanitizer the listener's
+# socket, closed at exit while the listener thread is still setting it up, is reported (inside the
+# VM, not the game).
+"$@" -XX:+DisableAttachMechanism -Xcheck:jni -Xrs -Djava.library.path="$libdir" -cp "$classpath" entry.EntryMain "$media" "$data" >"$out" 2>&1
 status=$?
 cat "$out"
 fail=0
