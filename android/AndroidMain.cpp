@@ -32,6 +32,7 @@ const char* refusedFlag(const host::Options& o) {
     if (!o.scriptPath.empty()) return "--script";
     if (!o.recordPath.empty()) return "--record";
     if (o.windowWidth > 0) return "--window";
+    if (o.online) return "--online";  // the Java side answers whether the phone is online
     return nullptr;
 }
 

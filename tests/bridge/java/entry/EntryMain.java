@@ -109,7 +109,7 @@ public final class EntryMain {
 
         // Arguments a phone cannot honour: refused by name, status 2, nothing started.
         String[][] refused = {{"--headless"}, {"--window", "300x500"}, {"--script", "x.txt"}, {"--replay", "r.txt"},
-                              {"--no-such-flag"}};
+                              {"--record", "r.txt"}, {"--online"}, {"--no-such-flag"}};
         for (String[] r : refused) {
             check(runEntry(r) == 2, "SDL_main " + String.join(" ", r) + " returns 2");
         }
