@@ -25,17 +25,6 @@ namespace {
 
 constexpr const char* kTag = "android";
 
-// A flag that means nothing on a phone is refused by name rather than ignored.
-const char* refusedFlag(const host::Options& o) {
-    if (!o.replayPath.empty()) return "--replay";  // before --headless, which it implies
-    if (o.headless) return "--headless";
-    if (!o.scriptPath.empty()) return "--script";
-    if (!o.recordPath.empty()) return "--record";
-    if (o.windowWidth > 0) return "--window";
-    if (o.online) return "--online";  // the Java side answers whether the phone is online
-    return nullptr;
-}
-
 // Before SDL starts: the phone's own ways, which SDL reads at start-up or on each event.
 void setPhoneHints() {
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
@@ -112,12 +101,9 @@ int main(int argc, char* argv[]) {
     setPhoneHints();
     host::Options options;
     std::string error;
-    if (!host::parseOptions(argc, argv, options, error)) {
+    // A flag that means nothing on a phone is refused by name, never ignored.
+    if (!host::parseOptionsFor(host::kPhone, argc, argv, options, error)) {
         ENG_LOGE(kTag, "%s", error.c_str());
-        return 2;
-    }
-    if (const char* flag = refusedFlag(options)) {
-        ENG_LOGE(kTag, "%s is not used on a phone", flag);
         return 2;
     }
     // The ad SDKs are the Java side's own: no test-mode stand-in unless asked for.

@@ -1,8 +1,8 @@
 #!/bin/sh
 # Runs the Android entry's Java driver (java/entry/EntryMain.java) in a plain `java -Xcheck:jni`
 # with libtavrilocandy.so and libtavrilo_sdl_half.so from the build folder and a fresh data folder.
-# Fails on a non-zero exit, on any JNI warning or error, on an uncaught exception, or without the
-# driver's DONE.
+# Fails on a non-zero exit, on any JNI warning or error, on an uncaught exception, on a log line the
+# driver expects that never came, or without the driver's DONE.
 # Usage: run_android_entry.sh JAVA CLASS_PATH LIBRARY_DIR MEDIA_DIR
 set -u
 java="$1"
@@ -35,5 +35,12 @@ if grep -q -e "WARNING in native method" -e "FATAL ERROR" -e "Exception in threa
   echo "FAIL: the VM reported a JNI problem or an exception" >&2
   fail=1
 fi
+# Each log line the driver expects (EXPECT-LOG TEXT) must be in the output on a line of its own.
+grep '^EXPECT-LOG ' "$out" | cut -c12- | while IFS= read -r text; do
+  if ! grep -v '^EXPECT-LOG ' "$out" | grep -qF -- "$text"; then
+    echo "FAIL: no log line says: $text" >&2
+    echo missing
+  fi
+done | grep -q missing && fail=1
 grep -qx "DONE" "$out" || { echo "FAIL: the driver did not finish every check" >&2; fail=1; }
 exit $fail

@@ -107,11 +107,24 @@ public final class EntryMain {
         SdlHalf.prepare();
         check(SdlHalf.applicationMadeAtLoad(), "JNI_OnLoad made the application object");
 
-        // Arguments a phone cannot honour: refused by name, status 2, nothing started.
-        String[][] refused = {{"--headless"}, {"--window", "300x500"}, {"--script", "x.txt"}, {"--replay", "r.txt"},
-                              {"--record", "r.txt"}, {"--online"}, {"--no-such-flag"}};
+        // Arguments a phone cannot honour, or bad ones: refused with a line naming the flag,
+        // status 2, nothing started. (The wrapper finds each EXPECT-LOG text in the output.)
+        String[][] refused = {
+            {"unknown option --no-such-flag", "--no-such-flag"},
+            {"--headless is not used in the phone app (only in headless runs, a replay)", "--headless"},
+            {"--window is not used in the phone app", "--window", "300x500"},
+            {"--script is not used in the phone app", "--script", "x.txt"},
+            {"--replay is not used in the phone app", "--replay", "r.txt"},
+            {"--record is not used in the phone app", "--record", "r.txt"},
+            {"--fps is not used in the phone app", "--fps", "30"},
+            {"--online is not used in the phone app", "--online"},
+            {"--help is not used in the phone app", "--help"},
+            {"--seed takes a non-negative whole number", "--seed", "-1"},
+        };
         for (String[] r : refused) {
-            check(runEntry(r) == 2, "SDL_main " + String.join(" ", r) + " returns 2");
+            String[] words = java.util.Arrays.copyOfRange(r, 1, r.length);
+            System.out.println("EXPECT-LOG " + r[0]);
+            check(runEntry(words) == 2, "SDL_main " + String.join(" ", words) + " returns 2");
         }
         check(SdlHalf.lineCount() == 0, "no refused start wrote an event");
 
