@@ -30,7 +30,8 @@ void setPhoneHints() {
     SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait");
     // The accelerometer is the device's sensor (SDL_SENSORUPDATE), not a joystick too.
     SDL_SetHint(SDL_HINT_ACCELEROMETER_AS_JOYSTICK, "0");
-    // The back key is the game's (its menu asks before leaving), not the activity's.
+    // The back key is the game's (the menu closes its panels with it), not the activity's, which
+    // would finish.
     SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
 }
 
