@@ -70,8 +70,8 @@ HostMessage folderInUseMessage(const std::string& folder) {
 
 HostMessage unsavedProgressMessage() {
     return {"Progress not saved",
-            "Your progress cannot be saved: the device is full.\nFree some space and keep "
-            "playing; everything is saved as soon as there is room."};
+            "Your progress cannot be saved: the device is full or its data folder cannot be "
+            "written.\nFree some space and keep playing; everything is saved as soon as it can be."};
 }
 
 eng::Rect gameAreaOf(eng::Size surface) {
