@@ -575,9 +575,12 @@ OpenResult readCopy(const std::string& path, std::unordered_map<std::string, Val
     }
     const std::string copy = folder + "/" + kFileName;
     OpenResult result = OpenResult::Failed;
+    // Its log, or the rollback journal a build without threads leaves after a crash (without it
+    // the copy could hold half of a commit).
+    auto copyLog = [&](const char* suffix) { return !pathPresent(path + suffix) || copyFile(path + suffix, copy + suffix); };
     if (!copyFile(path, copy)) {
         why = "cannot copy it to read it";
-    } else if (!pathPresent(path + "-wal") || copyFile(path + "-wal", copy + "-wal")) {
+    } else if (copyLog("-wal") && copyLog("-journal")) {
         sqlite3* db = nullptr;
         int pageSize = 0;
         result = tryOpen(copy, &db, &pageSize, why);
