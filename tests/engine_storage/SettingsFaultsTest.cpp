@@ -413,3 +413,33 @@ TEST_F(StoreFaults, AStoreInAFolderThatCannotBeWrittenIsReadAndCatchesUpWhenItCa
         Settings::close();
     }
 }
+
+// A file that is no store of ours in a folder that cannot be written: it cannot be moved aside
+// yet, so it stays as it is and the game starts empty; the first write that reaches the folder
+// moves it aside (kept) and starts the fresh store with what was played.
+TEST_F(StoreFaults, AnUnusableStoreInAFolderThatCannotBeWrittenIsMovedAsideOnlyOnceItCanBe) {
+    SmallDisk disk(4u << 20);
+    if (!disk.ok()) GTEST_SKIP() << disk.why();
+    const std::string dir = disk.file("data");
+    fs::create_directories(dir);
+    const std::string junk = "not a store of ours, kept as the player left it";
+    { std::ofstream(dir + "/settings.db", std::ios::binary) << junk; }
+    ASSERT_TRUE(disk.setReadOnly(true));
+
+    ASSERT_TRUE(Settings::open(dir));
+    EXPECT_FALSE(Settings::hasKey("Gun"));
+    Settings::setInt("Gun", 7);
+    Settings::update(Settings::kRetrySeconds);
+    EXPECT_EQ(told_, std::vector<bool>{true});
+    EXPECT_EQ(readAll(dir + "/settings.db"), junk);
+
+    ASSERT_TRUE(disk.setReadOnly(false));
+    Settings::update(Settings::kRetrySeconds);
+    EXPECT_FALSE(Settings::writesPending());
+    EXPECT_EQ(storedValue(dir + "/settings.db", "Gun"), "7");
+    std::vector<std::string> kept;
+    for (const auto& e : fs::directory_iterator(dir)) {
+        if (e.path().filename().string().find(".corrupt-") != std::string::npos) kept.push_back(readAll(e.path().string()));
+    }
+    EXPECT_EQ(kept, std::vector<std::string>{junk});
+}
