@@ -1,8 +1,11 @@
 // The downloader against a real loopback HTTP server, with delivery driven by director frames.
+#include "support/Sockets.h"
+#ifdef _WIN32
+#include <tlhelp32.h>
+#else
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -61,12 +64,23 @@ std::vector<std::string> tempFiles(const std::string& dir) {
 
 int threadCount() {
     int n = 0;
+#ifdef _WIN32
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+    }
+    CloseHandle(snapshot);
+#else
     DIR* d = ::opendir("/proc/self/task");
     if (!d) return -1;
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] != '.') ++n;
     }
     ::closedir(d);
+#endif
     return n;
 }
 
@@ -79,7 +93,7 @@ int refusedPort() {
     socklen_t len = sizeof addr;
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
+    tcsock::closeSocket(fd);
     return ntohs(addr.sin_port);
 }
 

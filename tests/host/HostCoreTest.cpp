@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "desktop/Window.h"
+#include "support/TestPaths.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
@@ -36,6 +37,7 @@ protected:
         host::Options options;
         options.headless = true;
         options.dataDir = data_.path();
+        options.mediaDir = std::string(TC_SOURCE_DIR) + "/media";  // whatever the default rule finds
         options.seedGiven = true;
         options.seed = 3;
         options.adConfigUrl = "http://127.0.0.1:9/c.xml";

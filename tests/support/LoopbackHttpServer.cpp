@@ -1,11 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include "support/Sockets.h"
+
 
 #include <algorithm>
 #include <chrono>
@@ -80,8 +76,7 @@ LoopbackHttpServer::LoopbackHttpServer() {
     if (fd < 0) {
         return;
     }
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    tcsock::setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -89,7 +84,7 @@ LoopbackHttpServer::LoopbackHttpServer() {
     socklen_t len = sizeof addr;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
+        tcsock::closeSocket(fd);
         return;
     }
     listenFd_ = fd;
@@ -166,7 +161,7 @@ void LoopbackHttpServer::stop() {
         t.join();
     }
     if (listenFd_ >= 0) {
-        ::close(listenFd_);
+        tcsock::closeSocket(listenFd_);
     }
 }
 
@@ -178,17 +173,16 @@ void LoopbackHttpServer::acceptLoop() {
                 return;
             }
         }
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) {
+        if (tcsock::waitReadable(listenFd_, 20) <= 0) {
             continue;
         }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = tcsock::acceptConnection(listenFd_);
         if (fd < 0) {
             continue;
         }
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) {
-            ::close(fd);
+            tcsock::closeSocket(fd);
             return;
         }
         openFds_.push_back(fd);
@@ -198,8 +192,7 @@ void LoopbackHttpServer::acceptLoop() {
 
 void LoopbackHttpServer::serve(int fd) {
     // A client that never finishes its request must not keep the worker forever.
-    timeval timeout{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    tcsock::setReceiveTimeout(fd, 5);
 
     std::string request;
     char buffer[4096];
@@ -256,7 +249,7 @@ void LoopbackHttpServer::serve(int fd) {
     std::lock_guard<std::mutex> lock(mutex_);
     openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
     ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    tcsock::closeSocket(fd);
 }
 
 }  // namespace tc_test
