@@ -15,7 +15,7 @@ PACKAGES=(
   libsqlite3-dev libpugixml-dev libfreetype-dev libcurl4-openssl-dev
 )
 if [ "${1:-}" = "--with-tests" ]; then
-  PACKAGES+=(googletest xvfb xdotool openbox x11-utils)
+  PACKAGES+=(googletest xvfb xdotool x11-apps x11-utils unzip)
 fi
 
 "$(dirname "$0")/../install-packages.sh" "${PACKAGES[@]}"

@@ -9,7 +9,13 @@
 # first Windows program starts them, they inherit its stdout, and whoever reads that pipe (ctest,
 # CMake's test discovery, $(...)) waits until they exit: seconds per test, and time-outs.
 # wine_stop ends nothing: other checkouts may be using the same server; it leaves by itself.
-export WINEPREFIX="${TC_WINE_PREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/tavrilo-candy/wine-prefix}"
+#
+# Windows drawn on an X screen need a prefix of their own: wine's desktop process binds to the
+# display it was started with, once per server, so the shared server (started with no display)
+# cannot open windows. tests/windows/window_smoke.py uses $TC_WINE_ROOT/wine-window-prefix, one
+# session at a time, and ends its server afterwards.
+TC_WINE_ROOT="${XDG_CACHE_HOME:-$HOME/.cache}/tavrilo-candy"
+export WINEPREFIX="${TC_WINE_PREFIX:-$TC_WINE_ROOT/wine-prefix}"
 export WINEDEBUG="${WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="   # no offer to install Mono or Gecko
 export WINEARCH=win64
@@ -30,3 +36,4 @@ wine_start() {
 }
 
 wine_stop() { :; }
+
