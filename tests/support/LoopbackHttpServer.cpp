@@ -23,10 +23,23 @@ const char* reasonPhrase(int status) {
     }
 }
 
-// Sends all of data; false once the peer has gone (no SIGPIPE).
-bool sendAll(int fd, const char* data, std::size_t size) {
+// Sends all of data on a non-blocking socket; false once the peer has gone (no SIGPIPE) or the
+// server stops. A blocking send could hold stop(), which joins this worker, for good: under wine a
+// send blocked on a client that aborted its transfer is woken neither by the client's close nor by
+// shutdown() from another thread (seen: the 1 MB oversize reply after the downloader refused it).
+template <typename Stopping>
+bool sendAll(int fd, const char* data, std::size_t size, Stopping stopping) {
     while (size > 0) {
+        if (stopping()) {
+            return false;
+        }
+        if (tcsock::waitWritable(fd, 20) <= 0) {
+            continue;
+        }
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && tcsock::wouldBlock()) {
+            continue;
+        }
         if (n <= 0) {
             return false;
         }
@@ -241,8 +254,13 @@ void LoopbackHttpServer::serve(int fd) {
         head += "\r\n";
         const std::size_t bodyBytes =
             reply.fault == HttpReply::Fault::CutBody ? reply.body.size() / 2 : reply.body.size();
-        if (sendAll(fd, head.data(), head.size())) {
-            sendAll(fd, reply.body.data(), bodyBytes);
+        tcsock::setNonBlocking(fd);
+        auto stopping = [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return stopping_;
+        };
+        if (sendAll(fd, head.data(), head.size(), stopping)) {
+            sendAll(fd, reply.body.data(), bodyBytes, stopping);
         }
     }
 

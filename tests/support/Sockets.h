@@ -12,12 +12,15 @@
 #define SHUT_RDWR SD_BOTH
 #else
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <unistd.h>
 #endif
+
+#include <cerrno>
 
 namespace tcsock {
 
@@ -34,6 +37,11 @@ inline int acceptConnection(int fd) {
 inline void setIntOption(int fd, int level, int name, int value) {
     ::setsockopt(static_cast<SOCKET>(fd), level, name, reinterpret_cast<const char*>(&value), sizeof value);
 }
+inline void setNonBlocking(int fd) {
+    u_long on = 1;
+    ::ioctlsocket(static_cast<SOCKET>(fd), FIONBIO, &on);
+}
+inline bool wouldBlock() { return WSAGetLastError() == WSAEWOULDBLOCK; }
 inline void setReceiveTimeout(int fd, int seconds) {
     const DWORD ms = static_cast<DWORD>(seconds) * 1000;
     ::setsockopt(static_cast<SOCKET>(fd), SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
@@ -43,18 +51,28 @@ inline int waitReadable(int fd, int ms) {
     WSAPOLLFD p{static_cast<SOCKET>(fd), POLLIN, 0};
     return ::WSAPoll(&p, 1, ms);
 }
+inline int waitWritable(int fd, int ms) {
+    WSAPOLLFD p{static_cast<SOCKET>(fd), POLLOUT, 0};
+    return ::WSAPoll(&p, 1, ms);
+}
 #else
 inline int closeSocket(int fd) { return ::close(fd); }
 inline int acceptConnection(int fd) { return ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC); }
 inline void setIntOption(int fd, int level, int name, int value) {
     ::setsockopt(fd, level, name, &value, sizeof value);
 }
+inline void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
+inline bool wouldBlock() { return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR; }
 inline void setReceiveTimeout(int fd, int seconds) {
     timeval timeout{seconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
 }
 inline int waitReadable(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, ms);
+}
+inline int waitWritable(int fd, int ms) {
+    pollfd p{fd, POLLOUT, 0};
     return ::poll(&p, 1, ms);
 }
 #endif
