@@ -1,15 +1,12 @@
 #include "desktop/Headless.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <thread>
 
 #include "bridge/Module.h"
@@ -32,129 +29,6 @@ namespace {
 const char* const kTag = "headless";
 constexpr double kTapLength = 0.05;      // seconds between a tap's down and up
 constexpr double kIdleTail = 60.0;       // seconds run after the last command when nothing quits
-
-struct Argc {
-    const char* name;
-    std::size_t count;
-};
-// Commands and how many arguments each takes ("set" takes 3: KEY TYPE VALUE; VALUE may hold spaces).
-const Argc kCommands[] = {
-    {"tap", 2}, {"down", 2}, {"move", 2}, {"up", 2}, {"cancel", 2}, {"tilt", 1}, {"key", 1},
-    {"background", 0}, {"foreground", 0}, {"pause", 0}, {"set", 3}, {"screenshot", 1}, {"quit", 0},
-};
-
-// Each parser takes the whole word: trailing bytes (an embedded NUL among them) make it invalid.
-bool toFloat(const std::string& text, float& out) {
-    char* end = nullptr;
-    out = std::strtof(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size();
-}
-
-// A time in seconds: finite and not negative (a NaN or infinite time would never come due).
-bool toTime(const std::string& text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out) && out >= 0;
-}
-
-// A decimal int in the int range, as `set KEY int VALUE` stores it.
-bool toInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno == ERANGE || end != text.c_str() + text.size() || value < INT_MIN || value > INT_MAX) return false;
-    out = static_cast<int>(value);
-    return true;
-}
-
-bool isBoolText(const std::string& text) { return text == "true" || text == "false" || text == "1" || text == "0"; }
-
-}  // namespace
-
-bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string timeText;
-        if (!(words >> timeText)) continue;  // blank or comment
-        ScriptCommand command;
-        command.line = number;
-        if (!toTime(timeText, command.time)) {
-            error = "line " + std::to_string(number) + ": a time in seconds (finite, not negative) comes first";
-            return false;
-        }
-        if (!(words >> command.name)) {
-            error = "line " + std::to_string(number) + ": a command follows the time";
-            return false;
-        }
-        const Argc* shape = nullptr;
-        for (const Argc& c : kCommands) {
-            if (command.name == c.name) shape = &c;
-        }
-        if (!shape) {
-            error = "line " + std::to_string(number) + ": unknown command " + command.name;
-            return false;
-        }
-        std::string word;
-        while (command.args.size() + 1 < shape->count && words >> word) command.args.push_back(word);
-        if (shape->count > 0) {
-            std::string rest;
-            std::getline(words >> std::ws, rest);
-            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
-            if (!rest.empty()) command.args.push_back(rest);
-        } else if (words >> word) {
-            error = "line " + std::to_string(number) + ": " + command.name + " takes no arguments";
-            return false;
-        }
-        if (command.args.size() != shape->count) {
-            error = "line " + std::to_string(number) + ": " + command.name + " takes " +
-                    std::to_string(shape->count) + " argument(s)";
-            return false;
-        }
-        if (shape->count == 2 && command.name != "set") {
-            float x, y;
-            if (!toFloat(command.args[0], x) || !toFloat(command.args[1], y)) {
-                error = "line " + std::to_string(number) + ": " + command.name + " takes X Y in canvas points";
-                return false;
-            }
-        }
-        if (command.name == "tilt") {
-            float ax;
-            if (!toFloat(command.args[0], ax)) {
-                error = "line " + std::to_string(number) + ": tilt takes the x acceleration in g";
-                return false;
-            }
-        }
-        if (command.name == "set") {
-            const std::string& type = command.args[1];
-            if (type != "bool" && type != "int" && type != "string") {
-                error = "line " + std::to_string(number) + ": set KEY bool|int|string VALUE";
-                return false;
-            }
-            int ignored = 0;
-            if (type == "bool" && !isBoolText(command.args[2])) {
-                error = "line " + std::to_string(number) + ": a bool VALUE is true, false, 1 or 0";
-                return false;
-            }
-            if (type == "int" && !toInt(command.args[2], ignored)) {
-                error = "line " + std::to_string(number) + ": an int VALUE is a whole number from " +
-                        std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
-                return false;
-            }
-        }
-        out.push_back(std::move(command));
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
-    return true;
-}
-
-namespace {
 
 // While a download is under way, game time must not outrun real time, so a script's timings
 // (and a replay's) hold against a real server.
@@ -186,7 +60,7 @@ class Runner {
 public:
     Runner(host::HostCore& host, const host::Options& options) : host_(host), options_(options) {}
 
-    int run(std::vector<ScriptCommand> commands) {
+    int run(std::vector<host::ScriptCommand> commands) {
         const int width = options_.windowWidth > 0 ? options_.windowWidth : 640;
         const int height = options_.windowHeight > 0 ? options_.windowHeight : 1136;
         screen_ = eng::Size(float(width), float(height));
@@ -202,9 +76,9 @@ public:
         if (!host_.launch(screen_)) return 1;
 
         // Touch-ups of taps are queued as commands of their own.
-        for (const ScriptCommand& c : commands) {
+        for (const host::ScriptCommand& c : commands) {
             if (c.name == "tap") {
-                ScriptCommand down = c, up = c;
+                host::ScriptCommand down = c, up = c;
                 down.name = "down";
                 up.name = "up";
                 up.time = c.time + kTapLength;
@@ -215,7 +89,7 @@ public:
             }
         }
         std::stable_sort(queue_.begin(), queue_.end(),
-                         [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
+                         [](const host::ScriptCommand& a, const host::ScriptCommand& b) { return a.time < b.time; });
         const double lastTime = queue_.empty() ? 0.0 : queue_.back().time;
         // The bot plays until --quit-after (or a script's quit, or a kill).
         if (options_.autoplay) autoplay_ = std::make_unique<host::Autoplay>(options_.seed, host_);
@@ -251,7 +125,7 @@ public:
     }
 
 private:
-    bool execute(const ScriptCommand& c) {
+    bool execute(const host::ScriptCommand& c) {
         using Phase = eng::EventDispatcher::TouchPhase;
         auto point = [&c]() { return eng::Vec2(std::strtof(c.args[0].c_str(), nullptr), std::strtof(c.args[1].c_str(), nullptr)); };
         if (c.name == "down") {
@@ -284,7 +158,7 @@ private:
             const std::string& value = c.args[2];
             int number = 0;
             if (type == "bool") eng::Settings::setBool(key, value == "true" || value == "1");
-            else if (type == "int" && toInt(value, number)) eng::Settings::setInt(key, number);
+            else if (type == "int" && host::scriptInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
             screenshot(c.args[0]);
@@ -317,7 +191,7 @@ private:
     host::HostCore& host_;
     const host::Options& options_;
     DownloadPacing pace_;
-    std::vector<ScriptCommand> queue_;
+    std::vector<host::ScriptCommand> queue_;
     std::unique_ptr<eng::Renderer> renderer_;
     std::unique_ptr<host::Autoplay> autoplay_;  // with --autoplay
     eng::Size screen_;
@@ -330,14 +204,14 @@ private:
 }  // namespace
 
 int runHeadless(host::HostCore& host, const host::Options& options) {
-    std::vector<ScriptCommand> commands;
+    std::vector<host::ScriptCommand> commands;
     if (!options.scriptPath.empty()) {
         std::string text, error;
         if (!eng::Files::readFile(options.scriptPath, text)) {
             ENG_LOGE(kTag, "cannot read script %s", options.scriptPath.c_str());
             return 2;
         }
-        if (!parseScript(text, commands, error)) {
+        if (!host::parseScript(text, commands, error)) {
             ENG_LOGE(kTag, "%s: %s", options.scriptPath.c_str(), error.c_str());
             return 2;
         }
