@@ -234,6 +234,35 @@ protected:
     std::vector<std::string> events_;
 };
 
+// The User-Agent is the application's (the tests' identity: support/TestEnvironment.cpp) unless
+// the options name another; an empty one sends none.
+TEST_F(DownloaderTest, TheUserAgentIsTheApplicationsUnlessTheOptionsSayOtherwise) {
+    struct Case {
+        const char* what;
+        const char* userAgent;  // nullptr: the default options
+        const char* expectedLine;  // nullptr: no User-Agent line
+    } cases[] = {{"default", nullptr, "User-Agent: TavriloCandy-tests\r\n"},
+                 {"named", "Other/2", "User-Agent: Other/2\r\n"},
+                 {"empty", "", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloaderOptions options;
+        if (c.userAgent) options.userAgent = c.userAgent;
+        Downloader d(options);
+        Seen seen;
+        attach(d, seen);
+        d.createDownloadFileTask(server_.url("/file"), path("ua.xml"), "ua");
+        ASSERT_TRUE(stepUntil([&] { return seen.total() > 0; }));
+        ASSERT_EQ(seen.successes, 1) << seen.text;
+        const std::string head = server_.lastHead("/file");
+        if (c.expectedLine) {
+            EXPECT_NE(head.find(c.expectedLine), std::string::npos) << head;
+        } else {
+            EXPECT_EQ(head.find("User-Agent:"), std::string::npos) << head;
+        }
+    }
+}
+
 TEST_F(DownloaderTest, SuccessReplacesTheFileAndIsDeliveredOnce) {
     struct Case {
         const char* route;

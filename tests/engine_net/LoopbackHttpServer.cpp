@@ -106,6 +106,7 @@ void LoopbackHttpServer::serve(int fd) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++hits_[path];
+            heads_[path] = head;
         }
         auto it = routes_.find(path);
         if (it != routes_.end()) {
@@ -116,6 +117,12 @@ void LoopbackHttpServer::serve(int fd) {
     }
     // The client sees the end of the response; the descriptor is closed by whoever joins us.
     ::shutdown(fd, SHUT_RDWR);
+}
+
+std::string LoopbackHttpServer::lastHead(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = heads_.find(path);
+    return it == heads_.end() ? std::string() : it->second;
 }
 
 bool LoopbackHttpServer::sendAll(int fd, const std::string& data) {
