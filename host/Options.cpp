@@ -29,8 +29,13 @@ std::string usageText() {
            "                         (defaults: window 540x960 or the largest of that shape that\n"
            "                         fits the screen, headless 640x1136)\n"
            "  --data-dir DIR         writable directory for settings and downloads\n"
+#ifdef _WIN32
+           "                         (default: %APPDATA%\\tavrilo-candy)\n"
+           "  --media-dir DIR        media root (default: media\\ beside the .exe)\n"
+#else
            "                         (default: $XDG_DATA_HOME/tavrilo-candy)\n"
            "  --media-dir DIR        media root (default: the repository's media/)\n"
+#endif
            "  --event-log            one line per platform event on stdout\n"
            "  --ad-config-url URL    override the ad configuration endpoint\n"
            "  --ad-list-url URL      override the ad list endpoint\n"

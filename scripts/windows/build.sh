@@ -25,7 +25,7 @@ prefix="$(scripts/windows/libs.sh)"
 build=build-win
 cmake -S . -B "$build" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$repo/cmake/windows-x64.toolchain.cmake" \
   -DTC_WINDOWS_PREFIX="$prefix" -DCMAKE_BUILD_TYPE=Release -DTC_BUILD_TESTS=$TESTS \
-  -DTC_LINUX_GAME="${TC_LINUX_GAME:-}" >/dev/null
+  -DTC_BUILD_BENCH=$TESTS -DTC_LINUX_GAME="${TC_LINUX_GAME:-}" >/dev/null
 if [ $TESTS = ON ]; then
   # Test discovery runs each test .exe under wine at build time: give it a running wineserver.
   source scripts/windows/wine-env.sh
