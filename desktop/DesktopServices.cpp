@@ -1,8 +1,6 @@
 #include "desktop/DesktopServices.h"
 
-#include <utility>
-
-#include "bridge/Module.h"
+#include "engine/base/Log.h"
 #include "engine/os/Os.h"
 #include "engine/platform/Application.h"
 #include "host/SharerLink.h"
@@ -11,14 +9,20 @@ namespace desktop {
 
 bool hasNetworkConnection() { return eng::os::hasNetworkRoute(); }
 
-void installDesktopServices() {
-    PlatformFallbacks fallbacks = getPlatformFallbacks();  // the other stand-ins stay
-    fallbacks.isInternetAvailable = [] { return hasNetworkConnection(); };
+eng::PlatformServices desktopServices() {
+    eng::PlatformServices services;
+    services.isInternetAvailable = [] { return hasNetworkConnection(); };
+    // Only reached through Device::openURL, which hands over plain web links alone.
+    services.openLink = [](const std::string& url) {
+        if (eng::os::openWithSystem(url)) return true;
+        ENG_LOGW("DesktopServices", "cannot hand the link to the system's opener");
+        return false;
+    };
     // The web sharer takes only the link; the title and text come from the linked page.
-    fallbacks.shareLink = [](const std::string&, const std::string&, const std::string& link) {
+    services.shareLink = [](const std::string&, const std::string&, const std::string& link) {
         eng::Device::openURL(host::facebookSharerUrl(link));
     };
-    setPlatformFallbacks(std::move(fallbacks));
+    return services;
 }
 
 }  // namespace desktop

@@ -9,7 +9,7 @@
 #include <memory>
 #include <thread>
 
-#include "bridge/Module.h"
+#include "desktop/DesktopServices.h"
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
 #include "engine/input/Events.h"
@@ -18,8 +18,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/Settings.h"
-#include "bridge/Module.h"
-#include "host/Autoplay.h"
 #include "host/Recording.h"
 
 namespace desktop {
@@ -29,6 +27,11 @@ namespace {
 const char* const kTag = "headless";
 constexpr double kTapLength = 0.05;      // seconds between a tap's down and up
 constexpr double kIdleTail = 60.0;       // seconds run after the last command when nothing quits
+constexpr int kScreenWidth = 640, kScreenHeight = 1136;  // pixels, unless --window says otherwise
+
+}  // namespace
+
+namespace {
 
 // While a download is under way, game time must not outrun real time, so a script's timings
 // (and a replay's) hold against a real server.
@@ -56,24 +59,30 @@ private:
     double gameStart_ = 0;
 };
 
+// Headless, the message box is logged (by the platform call) and dismissed at once; a link is
+// logged and not opened; the connectivity query answers --online.
+eng::PlatformServices headlessServices(const host::Options& options) {
+    eng::PlatformServices services;
+    const bool online = options.online;
+    services.isInternetAvailable = [online] { return online; };
+    services.openLink = [](const std::string&) { return true; };
+    services.showMessageBox = [](const std::string&, const std::string&) {};
+    return services;
+}
+
+eng::Size headlessScreen(const host::Options& options) {
+    return eng::Size(float(options.windowWidth > 0 ? options.windowWidth : kScreenWidth),
+                     float(options.windowHeight > 0 ? options.windowHeight : kScreenHeight));
+}
+
 class Runner {
 public:
     Runner(host::HostCore& host, const host::Options& options) : host_(host), options_(options) {}
 
     int run(std::vector<host::ScriptCommand> commands) {
-        const int width = options_.windowWidth > 0 ? options_.windowWidth : 640;
-        const int height = options_.windowHeight > 0 ? options_.windowHeight : 1136;
-        screen_ = eng::Size(float(width), float(height));
-        // Headless, the message box is logged (by the platform call) and dismissed at once; a link
-        // is logged and not opened.
-        eng::Device::setMessageBoxHandler([](const std::string&, const std::string&) {});
-        eng::Device::setOpenURLHandler([](const std::string&) { return true; });
-        if (options_.online) {
-            PlatformFallbacks fallbacks = getPlatformFallbacks();
-            fallbacks.isInternetAvailable = [] { return true; };
-            setPlatformFallbacks(std::move(fallbacks));
-        }
-        if (!host_.launch(screen_)) return 1;
+        screen_ = headlessScreen(options_);
+        const host::AppResult launched = host_.init(screen_, headlessServices(options_));
+        if (launched != host::AppResult::Continue) return host::exitCode(launched);
 
         // Touch-ups of taps are queued as commands of their own.
         for (const host::ScriptCommand& c : commands) {
@@ -92,9 +101,8 @@ public:
                          [](const host::ScriptCommand& a, const host::ScriptCommand& b) { return a.time < b.time; });
         const double lastTime = queue_.empty() ? 0.0 : queue_.back().time;
         // The bot plays until --quit-after (or a script's quit, or a kill).
-        if (options_.autoplay) autoplay_ = std::make_unique<host::Autoplay>(options_.seed, host_);
         const double endTime = options_.quitAfter > 0 ? options_.quitAfter
-                               : autoplay_            ? std::numeric_limits<double>::infinity()
+                               : options_.autoplay    ? std::numeric_limits<double>::infinity()
                                                       : lastTime + kIdleTail;
 
         const double dt = 1.0 / options_.fps;
@@ -103,29 +111,21 @@ public:
         while (true) {
             const double now = frame * dt;  // virtual clock, including time spent in the background
             while (next < queue_.size() && queue_[next].time <= now + 1e-9) {
-                if (!execute(queue_[next])) {
-                    if (autoplay_) autoplay_->finish(now);
-                    return exitCode_;
-                }
+                const host::AppResult r = execute(queue_[next]);
+                if (r != host::AppResult::Continue) return host::exitCode(r);
                 ++next;
             }
             if (now >= endTime - 1e-9) break;
-            if (autoplay_) {
-                autoplay_->step(now);
-                tilt_ = autoplay_->tilt();
-            }
-            deliverTilt();
-            host_.frame(dt);
+            const host::AppResult r = host_.iterate(dt);
+            if (r != host::AppResult::Continue) return host::exitCode(r);
             ++frame;
-
             pace_.afterFrame(frame * dt);
         }
-        if (autoplay_) autoplay_->finish(frame * dt);
         return 0;
     }
 
 private:
-    bool execute(const host::ScriptCommand& c) {
+    host::AppResult execute(const host::ScriptCommand& c) {
         using Phase = eng::EventDispatcher::TouchPhase;
         auto point = [&c]() { return eng::Vec2(std::strtof(c.args[0].c_str(), nullptr), std::strtof(c.args[1].c_str(), nullptr)); };
         if (c.name == "down") {
@@ -138,12 +138,13 @@ private:
         } else if (c.name == "cancel") {
             host_.touch(Phase::Cancelled, activeTouch_, point());
         } else if (c.name == "tilt") {
-            tilt_ = std::strtod(c.args[0].c_str(), nullptr);
+            // The device's accelerometer, lying flat but for its x.
+            eng::Acceleration reading;
+            reading.x = std::strtod(c.args[0].c_str(), nullptr);
+            reading.z = -1;
+            host_.setDeviceTilt(reading);
         } else if (c.name == "key") {
-            const eng::KeyCode code = c.args[0] == "back" ? eng::KeyCode::Back
-                                      : c.args[0] == "enter" ? eng::KeyCode::Enter
-                                      : c.args[0] == "menu" ? eng::KeyCode::Menu
-                                                            : eng::KeyCode::Other;
+            const eng::KeyCode code = scriptKey(c.args[0]);
             host_.key(code, true);
             host_.key(code, false);
         } else if (c.name == "background") {
@@ -161,44 +162,47 @@ private:
             else if (type == "int" && host::scriptInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
-            screenshot(c.args[0]);
+            if (!screenshot(c.args[0])) return host::AppResult::Failure;
         } else if (c.name == "quit") {
-            exitCode_ = 0;
+            host_.requestQuit();
+            return host::AppResult::Success;
+        }
+        return host::AppResult::Continue;
+    }
+
+    // The key names a script may use, as the window's keys reach the game.
+    static eng::KeyCode scriptKey(const std::string& name) {
+        if (name == "back") return eng::KeyCode::Back;
+        if (name == "enter") return eng::KeyCode::Enter;
+        if (name == "space") return eng::KeyCode::Space;
+        if (name == "menu") return eng::KeyCode::Menu;
+        if (name == "left") return eng::KeyCode::Left;
+        if (name == "right") return eng::KeyCode::Right;
+        if (name == "up") return eng::KeyCode::Up;
+        if (name == "down") return eng::KeyCode::Down;
+        return eng::KeyCode::Other;
+    }
+
+    // The frame as the window would show it, into a software surface of the screen's size. False,
+    // after a message naming the path, when it cannot be written whole.
+    bool screenshot(const std::string& path) {
+        if (!renderer_) renderer_ = eng::Renderer::createSoftware(int(screen_.width), int(screen_.height));
+        eng::Director* director = eng::Director::getInstance();
+        if (!renderer_ || !host_.drawFrame(*renderer_, director->getRunningScene()) || !renderer_->saveScreenshot(path)) {
+            ENG_LOGE(kTag, "the screenshot %s could not be written", path.c_str());
             return false;
         }
         return true;
-    }
-
-    void deliverTilt() {
-        eng::Acceleration a;
-        a.x = tilt_;
-        a.timestamp = eng::Director::getInstance()->getTotalTime();
-        host_.tilt(a);
-    }
-
-    void screenshot(const std::string& path) {
-        eng::Director* director = eng::Director::getInstance();
-        if (!renderer_) renderer_ = eng::Renderer::createSoftware(int(screen_.width), int(screen_.height));
-        if (!renderer_ || !director->getView()) {
-            ENG_LOGE(kTag, "no renderer: screenshot %s skipped", path.c_str());
-            return;
-        }
-        renderer_->draw(director->getRunningScene(), *director->getView());
-        host_.drawOverlays(*renderer_, *director->getView());  // e.g. a test ad's card
-        if (!renderer_->saveScreenshot(path)) ENG_LOGE(kTag, "could not write %s", path.c_str());
     }
 
     host::HostCore& host_;
     const host::Options& options_;
     DownloadPacing pace_;
     std::vector<host::ScriptCommand> queue_;
-    std::unique_ptr<eng::Renderer> renderer_;
-    std::unique_ptr<host::Autoplay> autoplay_;  // with --autoplay
+    std::unique_ptr<eng::Renderer> renderer_;  // made by the first screenshot
     eng::Size screen_;
-    double tilt_ = 0;
     int nextTouchId_ = 1;
     int activeTouch_ = 0;
-    int exitCode_ = 0;
 };
 
 }  // namespace
@@ -254,17 +258,15 @@ bool loadReplay(host::Options& options, host::Recording& recording, std::string&
 
 int runReplay(host::HostCore& host, const host::Options& options, const host::Recording& recording) {
     using Kind = host::RecordedInput::Kind;
-    // The window's platform, as far as the game can tell: the message box is the in-frame panel
-    // (it takes touches), links are logged and not opened, and the connectivity query answers
-    // what it answered then, in the same order.
-    host.useMessageOverlay();
-    eng::Device::setOpenURLHandler([](const std::string&) { return true; });
+    // The window's platform, as far as the game can tell: its services, but links are logged and
+    // not opened, and the connectivity query answers what it answered then, in the same order.
     auto answers = std::make_shared<std::deque<bool>>();
     for (const host::RecordedInput& in : recording.inputs) {
         if (in.kind == Kind::Online) answers->push_back(in.pressed);
     }
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    fallbacks.isInternetAvailable = [answers] {
+    eng::PlatformServices services = desktopServices();
+    services.openLink = [](const std::string&) { return true; };
+    services.isInternetAvailable = [answers] {
         if (answers->empty()) {
             ENG_LOGW(kTag, "the game asks for connectivity more often than the recorded session did; answering false");
             return false;
@@ -273,9 +275,9 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
         answers->pop_front();
         return answer;
     };
-    setPlatformFallbacks(std::move(fallbacks));
-
-    if (!host.launch(recording.screen)) return 1;
+    host.presetSettings(recording.settings);
+    const host::AppResult launched = host.init(recording.screen, std::move(services));
+    if (launched != host::AppResult::Continue) return host::exitCode(launched);
     DownloadPacing pace;
     double gameTime = 0;
     for (const host::RecordedInput& in : recording.inputs) {
@@ -290,6 +292,7 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
             case Kind::Online: break;  // answered when asked, above
             case Kind::Step:
                 if (options.quitAfter > 0 && eng::Director::getInstance()->getTotalTime() >= options.quitAfter) return 0;
+                // Only what the recording holds: its tilt lines are the frames' tilt.
                 host.frame(in.dt);
                 gameTime += in.dt;
                 pace.afterFrame(gameTime);

@@ -12,7 +12,8 @@
 namespace desktop {
 
 // Runs the game headless until `quit`, --quit-after, or (with neither) 60 s of game time after the
-// last script command. Returns the process exit code.
+// last script command. Returns the process exit code: 1 when the launch failed or a screenshot
+// could not be written whole (the run stops there, after a message naming the path).
 int runHeadless(host::HostCore& host, const host::Options& options);
 
 // --replay: reads and checks the recording named by options.replayPath and makes options those

@@ -12,6 +12,7 @@
 #include "engine/scene/Transition.h"
 #include "engine/storage/Settings.h"
 #include "host/HostCore.h"
+#include "host/ScreenActions.h"
 #include "framework/LayerAll.h"
 #include "game/Ball.h"
 #include "game/Candy.h"
@@ -300,24 +301,16 @@ void Autoplay::stepGame(Scene_MainGame* game) {
         best_ = std::max(best_, game->score);
         goHome_ = chance(0.15) || (canAffordACandy() && chance(0.6));
     }
-    const bool panelShown = !game->gameOverNodes.empty() && game->gameOverNodes.front()->isVisible();
-    if (!panelShown) return;
+    if (!gameOverPanelShown(*game)) return;
     if (!panelSeen_) {
         panelSeen_ = true;
         think(0.5, 2.0);
     }
     if (touching_ || now_ < nextActionAt_) return;
-    // The panel's buttons in build order: share, home, retry, then the three ad offers.
-    std::vector<CustomButton*> buttons;
-    for (eng::Node* node : game->gameOverNodes) {
-        if (auto* button = dynamic_cast<CustomButton*>(node)) buttons.push_back(button);
-    }
-    const std::size_t index = goHome_ ? 1 : 2;
+    const std::vector<CustomButton*> buttons = gameOverButtons(*game);
+    const std::size_t index = goHome_ ? kHomeButton : kRetryButton;
     if (buttons.size() > index && buttons[index]->getNormalSprite()) {
-        CustomButton* button = buttons[index];
-        const eng::Rect box = button->getNormalSprite()->getBoundingBox();
-        tap(button->convertToWorldSpace(
-            eng::Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2)));
+        tap(buttonCentre(*buttons[index]));
     } else {
         ENG_LOGW(kTag, "game-over panel without its %s button", goHome_ ? "home" : "retry");
     }
@@ -392,8 +385,7 @@ void Autoplay::stepMenu(Scene_MainMenu* menu) {
         return;
     }
     if (CustomButton* play = menu->getPlayButton(); play && play->getNormalSprite()) {
-        const eng::Rect box = play->getNormalSprite()->getBoundingBox();
-        tap(play->convertToWorldSpace(eng::Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2)));
+        tap(buttonCentre(*play));
     } else {
         ENG_LOGW(kTag, "main menu without a play button");
     }

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "bridge/AdEvents.h"
-#include "bridge/Module.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
@@ -96,25 +96,9 @@ void postCredit(const Network& n) {
     }
 }
 
-// The networks installed in the bridge now (the last made), null when none.
-TestAdNetworks* g_installed = nullptr;
-
 }  // namespace
 
-TestAdNetworks::TestAdNetworks() : ready_(kNetworkCount, false) {
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    fallbacks.javaCall = [this](const JavaCall& call) { return onJavaCall(call); };
-    setPlatformFallbacks(std::move(fallbacks));
-    g_installed = this;
-}
-
-TestAdNetworks::~TestAdNetworks() {
-    if (g_installed != this) return;  // a later one has taken over the bridge
-    g_installed = nullptr;
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    fallbacks.javaCall = nullptr;
-    setPlatformFallbacks(std::move(fallbacks));
-}
+TestAdNetworks::TestAdNetworks() : ready_(kNetworkCount, false) {}
 
 bool TestAdNetworks::isReady(AD_TYPE type) const {
     for (int i = 0; i < kNetworkCount; ++i) {
@@ -123,7 +107,7 @@ bool TestAdNetworks::isReady(AD_TYPE type) const {
     return false;
 }
 
-bool TestAdNetworks::onJavaCall(const JavaCall& call) {
+bool TestAdNetworks::onJavaCall(const eng::JavaCall& call) {
     const int network = networkOf(call.classPath);
     if (network < 0) return false;  // not an ad network (sharing, connectivity)
     const char* method = call.method;

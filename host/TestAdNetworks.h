@@ -1,7 +1,8 @@
 #pragma once
 // Test-mode ad networks: the stand-in for the Java side's ad SDKs where the process has none (the
 // desktop window, the browser, and headless with --ads test). It receives every Java call the
-// bridge would have made (PlatformFallbacks::javaCall) and behaves like an ad SDK in test mode:
+// bridge would have made (the platform services' Java stand-in, which the host core points at
+// onJavaCall) and behaves like an ad SDK in test mode:
 //
 // - "init" of a network: about 1 s of game time later the network is ready and reports it
 //   through the events its Java side has (offer wall ready; video and interstitial available);
@@ -19,16 +20,17 @@
 // native methods the Java side calls. Time is the host's game time (advance), so headless runs
 // stay deterministic.
 //
-// Lifetime: made by the host core before launch and dropped before the host's renderer goes; it
-// installs itself in the bridge on construction (taking over from any earlier one) and removes
-// itself on destruction. Game thread only.
+// Lifetime: made by the host core before launch and dropped before the host's renderer goes (the
+// core removes the services that reach it first). Game thread only.
 #include <string>
 #include <vector>
 
 #include "bridge/AdTypes.h"
 #include "host/TestAdCard.h"
 
+namespace eng {
 struct JavaCall;
+}
 
 namespace host {
 
@@ -40,13 +42,12 @@ public:
     static constexpr int kTestCredit = 100;
 
     TestAdNetworks();
-    ~TestAdNetworks();
     TestAdNetworks(const TestAdNetworks&) = delete;
     TestAdNetworks& operator=(const TestAdNetworks&) = delete;
 
     // One Java call, as the bridge hands it over without a Java VM. Returns the answer of an
     // availability query (false for every other call and for classes that are not ad networks).
-    bool onJavaCall(const JavaCall& call);
+    bool onJavaCall(const eng::JavaCall& call);
     // Game time passes: networks whose init is 1 s old report ready; the card counts down.
     void advance(double seconds);
 

@@ -2,13 +2,10 @@
 #include <cstdio>
 #include <string>
 
-#include "desktop/DesktopServices.h"
 #include "desktop/Headless.h"
 #include "desktop/Window.h"
 #include "desktop/WindowsProcess.h"
-#include "engine/net/Downloader.h"
 #include "engine/os/Os.h"
-#include "engine/scene/Director.h"
 #include "host/HostCore.h"
 #include "host/Options.h"
 #include "host/Recording.h"
@@ -51,18 +48,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tavrilo-candy: --record: %s\n", error.c_str());
             return 2;
         }
-        // The window's stand-ins for the Java side; a replay has them too, as the window had.
-        if (!options.headless || replaying) desktop::installDesktopServices();
-        if (replaying) {
-            host.presetSettings(recording.settings);
-            code = desktop::runReplay(host, options, recording);
-        } else {
-            code = options.headless ? desktop::runHeadless(host, options) : desktop::runWindowed(host, options);
-        }
-        // Scenes go first (their downloaders with them), then the worker thread is joined.
-        eng::Director::reset();
+        if (replaying) code = desktop::runReplay(host, options, recording);
+        else if (options.headless) code = desktop::runHeadless(host, options);
+        else code = desktop::runWindowed(host, options);
+        host.quit();  // scenes, downloads (cancelled), recording, settings store
     }
-    eng::Downloader::shutdown();
     std::fflush(stdout);
     if (!scratchDir.empty()) eng::os::removeTree(scratchDir);
     return code;

@@ -235,6 +235,11 @@ private:
         set(CURLOPT_PRIVATE, static_cast<void*>(&job));
         set(CURLOPT_ERRORBUFFER, job.errorBuffer);
         set(CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700  // 7.87
+        // A transfer given up (cancelled, its downloader gone, the process ending) must not wait
+        // for a name lookup under way, which cannot be interrupted and can take seconds.
+        set(CURLOPT_QUICK_EXIT, 1L);
+#endif
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: string protocol lists
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");

@@ -1,6 +1,7 @@
 // The test-mode ad networks, in process: a hook scene records what reaches the game, frames are
 // stepped as the host core steps them (the networks' clock, then the director's frame), and the
-// requests come through the game's own bridge calls.
+// requests come through the game's own bridge calls to the Java stand-in, as the host core
+// installs it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include "host/TestAdNetworks.h"
 #include "remote/RemoteFlags.h"
 #include "support/GameWorld.h"
+#include "support/ScopedServices.h"
 
 namespace {
 
@@ -31,8 +33,14 @@ protected:
         world.director()->runWithScene(HookLayer::scene(&layer));
         world.frame();
         ads = std::make_unique<host::TestAdNetworks>();
+        eng::PlatformServices services;
+        services.javaStandIn = [this](const eng::JavaCall& call) { return ads->onJavaCall(call); };
+        services_ = std::make_unique<ScopedServices>(std::move(services));
     }
-    void TearDown() override { ads.reset(); }
+    void TearDown() override {
+        services_.reset();
+        ads.reset();
+    }
 
     // One frame as the host core steps it.
     void frame() {
@@ -52,6 +60,7 @@ protected:
     GameWorld world;
     HookLayer* layer = nullptr;
     std::unique_ptr<host::TestAdNetworks> ads;
+    std::unique_ptr<ScopedServices> services_;
 };
 
 TEST_F(TestAds, NetworksTheGameStartsReportReadyOneSecondLaterThroughTheGameThreadQueue) {
@@ -186,16 +195,6 @@ TEST_F(TestAds, NoAdBeforeItsNetworkIsReadyAndOneAdAtATime) {
     // The same ad can be watched again.
     perform_Show_AwardedVideo(AD_FYBER);
     EXPECT_TRUE(ads->card().isOpen());
-}
-
-TEST_F(TestAds, RemovedFromTheBridgeWhenDropped) {
-    ads.reset();
-    perform_Generate_Ad(AD_FYBER, "", "");
-    world.frames(120);
-    perform_Show_AwardedVideo(AD_FYBER);
-    EXPECT_FALSE(Module::Fyber_Is_Interstitial_Available());
-    EXPECT_FALSE(bool(getPlatformFallbacks().javaCall));
-    EXPECT_TRUE(layer->hooks.empty());
 }
 
 }  // namespace
