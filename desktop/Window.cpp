@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "desktop/DesktopServices.h"
 #include "desktop/SystemLibraries.h"
@@ -28,7 +29,7 @@ public:
     int run() {
         if (!frontEnd_.startVideo()) return 1;
         frontEnd_.prepareFrameBuffer();
-        if (!createWindow()) return 1;
+        if (!createWindow()) return createExitCode_;
         if (!frontEnd_.attach(window_)) return 1;
         showWindow();
         {
@@ -57,6 +58,16 @@ private:
         ScreenRect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), options_.windowWidth,
                          options_.windowHeight};
         SDL_Rect bounds;
+        // --window names a size in pixels: one larger than the display it opens on (display 0,
+        // where a centred window goes) would hang off screen and cost its pixels' memory for
+        // nothing, so it is refused as a bad value is.
+        if (options_.windowWidth > 0 && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0 &&
+            (options_.windowWidth > bounds.w || options_.windowHeight > bounds.h)) {
+            std::fprintf(stderr, "tavrilo-candy: --window %dx%d is larger than the display (%dx%d)\n",
+                         options_.windowWidth, options_.windowHeight, bounds.w, bounds.h);
+            createExitCode_ = 2;
+            return false;
+        }
         if (options_.windowWidth <= 0) {
             place.w = kDefaultWindowWidth;
             place.h = kDefaultWindowHeight;
@@ -138,6 +149,7 @@ private:
     bool managedFullscreen_ = true;   // a window manager carries out fullscreen requests
     bool maximisedBefore_ = false;    // the window was maximised when it went fullscreen
     bool coversScreen_ = false;       // without one: the window covers its display (F11)
+    int createExitCode_ = 1;          // when no window opens: 2 for a --window it refused
     ScreenRect restore_;              // where it was before, screen points
     ScreenRect usable_;               // the display's usable area, when the default size is fitted to it
 };

@@ -10,6 +10,7 @@
 #include "engine/assets/Files.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/base/Random.h"
 #include "engine/net/Downloader.h"
 #include "engine/os/Os.h"
@@ -70,6 +71,7 @@ HostCore::HostCore(const Options& options)
     : options_(options),
       pauseOverlay_(std::make_unique<PauseOverlay>([this] { resumeFromPanel(); })),
       signs_(std::make_unique<HostSigns>()) {
+    eng::setLogLevel(options_.logLevel);
     panels_.push_back(pauseOverlay_.get());
 }
 
@@ -137,7 +139,10 @@ AppResult HostCore::init(eng::Size surfacePixels, eng::PlatformServices services
         eng::EventLog::setEnabled(false);
         for (const eng::Settings::Entry& e : presetSettings_) {
             if (e.type == "bool") eng::Settings::setBool(e.key, e.text == "true");
-            else if (e.type == "int") eng::Settings::setInt(e.key, std::atoi(e.text.c_str()));
+            else if (e.type == "int") {
+                int n = 0;
+                if (eng::parseInt(e.text, n)) eng::Settings::setInt(e.key, n);  // checked when read
+            }
             else eng::Settings::setString(e.key, e.text);
         }
         eng::EventLog::setEnabled(options_.eventLog);

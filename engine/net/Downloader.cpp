@@ -1,6 +1,7 @@
 // libcurl downloader: one worker thread drives a curl multi handle for every transfer of every
-// Downloader; results go back to the game thread through Director::runOnGameThread, which takes
-// them only while a director lives (a result finishing during Director::reset() is dropped).
+// Downloader; results go back to the game thread through Director::runOnGameThread (a result
+// finishing during Director::reset() is dropped; one finishing with no director waits for the
+// next, and is released by a reset unrun).
 //
 // Threads and lifetimes:
 // - Downloader, its handlers and DownloaderState::owner: game thread only.
@@ -91,7 +92,7 @@ void post(Job& job, Outcome outcome) {
         [shared = job.shared, task = job.task, token = job.token,
          outcome = std::move(outcome)]() { deliver(shared, task, outcome); });
     if (!queued) {
-        ENG_LOGW(kTag, "%s finished with no director to deliver to; dropped",
+        ENG_LOGW(kTag, "%s finished while the director was torn down; dropped",
                  EventLog::url(job.task->requestURL).c_str());
     }
 }

@@ -14,6 +14,7 @@
 #include "engine/storage/Settings.h"
 
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/os/Os.h"
 #include "engine/platform/AppIdentity.h"
 #include "engine/storage/Checkpointer.h"
@@ -66,19 +67,6 @@ bool parseTypeName(const char* name, ValueType& out) {
     if (std::strcmp(name, "int") == 0) { out = ValueType::Int; return true; }
     if (std::strcmp(name, "string") == 0) { out = ValueType::String; return true; }
     return false;
-}
-
-// Whole-string decimal integer in int range; no spaces, no trailing garbage.
-bool parseInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    const char* begin = text.c_str();
-    if (std::isspace(static_cast<unsigned char>(begin[0]))) return false;
-    char* end = nullptr;
-    errno = 0;
-    long long v = std::strtoll(begin, &end, 10);
-    if (errno != 0 || end != begin + text.size() || v < INT_MIN || v > INT_MAX) return false;
-    out = static_cast<int>(v);
-    return true;
 }
 
 struct Store {
@@ -644,7 +632,7 @@ int Settings::getInt(const std::string& key, int defaultValue) {
             return static_cast<int>(v->number);
         case ValueType::String: {
             int out = 0;
-            return parseInt(v->text, out) ? out : defaultValue;
+            return eng::parseInt(v->text, out) ? out : defaultValue;  // as every number is read
         }
     }
     return defaultValue;

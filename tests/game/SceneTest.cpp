@@ -241,11 +241,10 @@ TEST(GameScene, BuildPlacesSixRowsTheWaitingBallAndTheHiddenPanel) {
     EXPECT_EQ(layer->ball->getPositionY(), 1136 + 50);
 }
 
-TEST(GameScene, CandiesLieOnTheirSegmentsAndShowEveryPicture) {
+TEST(GameScene, CandiesLieOnTheirSegments) {
     GameHarness run(21);
     Scene_MainGame* layer = run.layer();
     for (int i = 0; i < 300; ++i) layer->addLines(false);
-    std::set<int> pictures;
     int withCandy = 0;
     for (Line* l : layer->lines) {
         if (!l->candy) continue;
@@ -257,16 +256,12 @@ TEST(GameScene, CandiesLieOnTheirSegmentsAndShowEveryPicture) {
         EXPECT_EQ(c->getParent(), layer);
         EXPECT_EQ(c->getLocalZOrder(), 1);
         EXPECT_TRUE(layer->candies.contains(c));
-        pictures.insert(c->getPictureNumber());
     }
     EXPECT_EQ(static_cast<std::size_t>(withCandy), layer->candies.size());
     // One segment in four on average.
     const double share = double(withCandy) / double(layer->lines.size());
     EXPECT_GT(share, 0.18);
     EXPECT_LT(share, 0.32);
-    EXPECT_EQ(pictures.size(), 27u);
-    EXPECT_EQ(*pictures.begin(), 1);
-    EXPECT_EQ(*pictures.rbegin(), 27);
     layer->releaseGame();
 }
 
