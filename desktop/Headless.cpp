@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -46,6 +47,15 @@ eng::PlatformServices headlessServices(const host::Options& options) {
     return services;
 }
 
+// A launch that did not happen: headless says why on stderr when the player must act.
+int launchFailed(const host::HostCore& host, host::AppResult result) {
+    if (result == host::AppResult::FolderInUse) {
+        const host::HostMessage message = host::folderInUseMessage(host.dataFolder());
+        std::fprintf(stderr, "tavrilo-candy: %s: %s\n", message.title.c_str(), message.text.c_str());
+    }
+    return host::exitCode(result);
+}
+
 eng::Size headlessScreen(const host::Options& options) {
     return eng::Size(float(options.windowWidth > 0 ? options.windowWidth : kScreenWidth),
                      float(options.windowHeight > 0 ? options.windowHeight : kScreenHeight));
@@ -58,7 +68,7 @@ public:
     int run(std::vector<host::ScriptCommand> commands) {
         screen_ = headlessScreen(options_);
         const host::AppResult launched = host_.init(screen_, headlessServices(options_));
-        if (launched != host::AppResult::Continue) return host::exitCode(launched);
+        if (launched != host::AppResult::Continue) return launchFailed(host_, launched);
 
         // Touch-ups of taps are queued as commands of their own.
         for (const host::ScriptCommand& c : commands) {
@@ -225,7 +235,7 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
     }
     host.presetSettings(recording.settings);
     const host::AppResult launched = host.init(recording.screen, std::move(services));
-    if (launched != host::AppResult::Continue) return host::exitCode(launched);
+    if (launched != host::AppResult::Continue) return launchFailed(host, launched);
     // Frames follow one another as fast as they run, never held for the real clock, downloads in
     // flight or not: a step's length costs no real time, and a recording from anyone cannot make
     // the replay wait. A result arrives in whichever frame runs when it comes; the event log

@@ -27,6 +27,11 @@ public:
         : options_(options), frontEnd_(core, quirks()) {}
 
     int run() {
+        // Before any window: a second game on this data folder shows only its message.
+        if (!frontEnd_.core().openStore()) {
+            tellFolderInUse();
+            return host::exitCode(host::AppResult::FolderInUse);
+        }
         if (!frontEnd_.startVideo()) return 1;
         frontEnd_.prepareFrameBuffer();
         if (!createWindow()) return createExitCode_;
@@ -43,6 +48,16 @@ public:
     }
 
 private:
+    // Another game plays on this data folder: the player reads why in a box of its own (no game
+    // window opens), and it is said on stderr too.
+    void tellFolderInUse() {
+        const host::HostMessage message = host::folderInUseMessage(frontEnd_.core().dataFolder());
+        std::fprintf(stderr, "tavrilo-candy: %s: %s\n", message.title.c_str(), message.text.c_str());
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.title.c_str(), message.text.c_str(), nullptr) != 0) {
+            ENG_LOGW(kTag, "no message box: %s", SDL_GetError());
+        }
+    }
+
     host::SdlFrontEnd::Quirks quirks() {
         host::SdlFrontEnd::Quirks q;
         q.tag = kTag;

@@ -12,6 +12,7 @@
 #include "engine/base/Log.h"
 #include "engine/base/Numbers.h"
 #include "engine/base/Random.h"
+#include "engine/net/LeftoverParts.h"
 #include "engine/net/Downloader.h"
 #include "engine/os/Os.h"
 #include "engine/platform/Application.h"
@@ -56,8 +57,21 @@ int exitCode(AppResult result) {
         case AppResult::Success: return 0;
         case AppResult::Failure: return 1;
         case AppResult::BadInput: return 2;
+        case AppResult::FolderInUse: return 3;
     }
     return 1;
+}
+
+HostMessage folderInUseMessage(const std::string& folder) {
+    return {"Already playing",
+            "Tavrilo Candy is already running with this player's progress:\n" + folder +
+                "\nClose that game first (or give this one another --data-dir)."};
+}
+
+HostMessage unsavedProgressMessage() {
+    return {"Progress not saved",
+            "Your progress cannot be saved: the device is full.\nFree some space and keep "
+            "playing; everything is saved as soon as there is room."};
 }
 
 eng::Rect gameAreaOf(eng::Size surface) {
@@ -126,14 +140,33 @@ void HostCore::completeServices(eng::PlatformServices& services) {
     }
 }
 
+bool HostCore::openStore() {
+    if (storeOpened_) return true;
+    installGameIdentity();  // the store's id and the default folder's name are the game's
+    eng::Files::setWritablePath(options_.dataDir);  // "" is the default folder
+    dataFolder_ = eng::Files::getWritablePath();
+    if (!eng::Settings::open(dataFolder_)) {
+        if (eng::Settings::folderInUse()) return false;
+        ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
+    }
+    storeOpened_ = true;
+    // The folder is this game's alone now: what a killed run left of its downloads can go.
+    eng::removeLeftoverPartFiles(dataFolder_);
+    // The game plays on from memory while the store cannot be written; the player hears it once.
+    eng::Settings::setWriteFailureObserver([this](bool failing) {
+        if (!failing || toldUnsaved_) return;
+        toldUnsaved_ = true;
+        const HostMessage message = unsavedProgressMessage();
+        eng::Device::showMessageBox(message.text, message.title);
+    });
+    return true;
+}
+
 AppResult HostCore::init(eng::Size surfacePixels, eng::PlatformServices services) {
     installGameIdentity();
     eng::EventLog::setEnabled(options_.eventLog);
     eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
-    eng::Files::setWritablePath(options_.dataDir);  // "" is the default folder
-    if (!eng::Settings::open(eng::Files::getWritablePath())) {
-        ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
-    }
+    if (!openStore()) return AppResult::FolderInUse;
     if (!presetSettings_.empty()) {
         // The state a recorded session started from; it is no event of this run.
         eng::EventLog::setEnabled(false);
@@ -196,6 +229,7 @@ void HostCore::frame(double dt) {
     if (background_) return;
     if (recorder_) recorder_->step(dt);
     eng::Audio::update(float(dt));
+    eng::Settings::update(dt);  // the store's retry timer, on the frames' own clock (game time)
     if (testAds_) testAds_->advance(dt);  // what it reports is queued for this frame's start
     eng::Director::getInstance()->stepFrame(float(dt));
     if (anyPanelOpen()) cancelGameTouches();
@@ -214,11 +248,12 @@ void HostCore::quit() {
         eng::Downloader::shutdown();
     }
     if (recorder_) recorder_->finish();
+    eng::Settings::setWriteFailureObserver(nullptr);  // no message while the host goes
     eng::Platform::removeServices();
     // The game that asked for the accelerometer is gone; a later launch in this process (a
     // recreated activity, the next test) starts as a new process would, not reading it.
     eng::Device::setAccelerometerEnabled(false);
-    eng::Settings::close();
+    eng::Settings::close();  // a last try of anything pending
     ownApp_.reset();
     app_ = nullptr;
 }
@@ -237,22 +272,31 @@ eng::Vec2 HostCore::surfaceToCanvas(eng::Vec2 pixel) const {
     return view ? view->surfaceToCanvas(pixel) : pixel;
 }
 
-void HostCore::surfaceTouch(Phase phase, int touchId, eng::Vec2 pixel) {
-    if (phase == Phase::Began) {
-        barTouches_.erase(touchId);
-        const eng::View* view = eng::Director::getInstance()->getView();
-        if (view && !view->getViewportOnSurface().containsPoint(pixel)) {
-            barTouches_.insert(touchId);
-            return;
-        }
-    } else if (barTouches_.count(touchId)) {
+void HostCore::surfaceTouch(Phase phase, int touchId, eng::Vec2 pixel) { touch(phase, touchId, surfaceToCanvas(pixel)); }
+
+// A touch that begins off the visible canvas (on a bar beside it, on a letterbox strip) is no
+// one's, nor are its later phases: the game is as big as its canvas, wherever the surface goes on.
+// Points a surface touch maps to on the canvas's own edge come out a hair outside it (float
+// rounding), hence the margin of a hundredth of a point.
+bool HostCore::offCanvas(Phase phase, int touchId, eng::Vec2 canvasPoint) {
+    if (phase != Phase::Began) {
+        if (!barTouches_.count(touchId)) return false;
         if (phase != Phase::Moved) barTouches_.erase(touchId);
-        return;
+        return true;
     }
-    touch(phase, touchId, surfaceToCanvas(pixel));
+    barTouches_.erase(touchId);
+    const eng::View* view = eng::Director::getInstance()->getView();
+    if (!view) return false;
+    constexpr float kMargin = 0.01f;
+    const eng::Size visible = view->getVisibleSize();
+    const bool on = canvasPoint.x >= -kMargin && canvasPoint.x <= visible.width + kMargin &&
+                    canvasPoint.y >= -kMargin && canvasPoint.y <= visible.height + kMargin;
+    if (!on) barTouches_.insert(touchId);
+    return !on;
 }
 
 void HostCore::touch(Phase phase, int touchId, eng::Vec2 canvasPoint) {
+    if (offCanvas(phase, touchId, canvasPoint)) return;
     if (recorder_) recorder_->touch(phase, touchId, canvasPoint);
     gameTouch(phase, touchId, canvasPoint);
 }

@@ -2,9 +2,11 @@
 """The desktop window as a player handles it, on a virtual X screen (Xvfb), with a window
 manager (openbox) and without one.
 
-  window_check.py GAME sizes    resize to landscape and narrow portrait, F11 in, F11 in and out:
-                                each time the whole launch frame shows, centred between equal
-                                black bars, and a click on the play button starts a run
+  window_check.py GAME sizes    resize to landscape and narrow portrait, F11 in, F11 in and out,
+                                launch in a landscape window (and resize that to portrait): each
+                                time the whole portrait launch frame shows, centred between equal
+                                bars of the game's bar colour, a click on a bar does nothing and a
+                                click on the play button starts a run
   window_check.py GAME default  on a 1366 x 768 screen the default window, frame and title bar
                                 included, lies wholly on the screen, at the game's shape
   window_check.py GAME pause    P freezes the frame under a "Paused" panel; a click resumes
@@ -12,6 +14,9 @@ manager (openbox) and without one.
                                 Ctrl+Q, and the window's close, end the process at once while an
                                 ad download hangs on a server that never answers, and M's mute,
                                 set just before, is read back by the next launch
+  window_check.py GAME second   a second game on the first one's data folder opens no window but
+                                a box saying why, and exits with status 3 once it is closed; the
+                                first plays on
 
 Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them).
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
@@ -36,6 +41,8 @@ OUT = sys.argv[3] if len(sys.argv) > 3 else "/tmp/tavrilo-window-check"
 # The menu's play button, as fractions of the frame (centre; the canvas is 1136 points high and
 # the button's centre lies 585 points below its top edge).
 PLAY_AT = (0.5, 585.0 / 1136.0)
+# The colour of the bars beside the game (the game's identity), RGB.
+BAR = (60, 33, 23)
 
 failures = []
 
@@ -146,14 +153,16 @@ def write_png(path, width, height, rows):
 # ---- the game ----------------------------------------------------------------------------------
 
 class Game:
-    def __init__(self, screen, extra=(), ads="http://127.0.0.1:9"):
+    def __init__(self, screen, extra=(), ads="http://127.0.0.1:9", data=None):
         self.screen = screen
-        self.data = tempfile.mkdtemp(prefix="tavrilo-window-")
-        self.log = open(os.path.join(self.data, "events.txt"), "w+")
+        self.own_data = data is None
+        self.data = data or tempfile.mkdtemp(prefix="tavrilo-window-")
+        self.log = open(os.path.join(self.data, "events.txt" if data is None else "events-second.txt"), "w+")
+        self.err_path = os.path.join(self.data, "stderr.txt" if self.own_data else "stderr-second.txt")
         self.proc = subprocess.Popen(
             [GAME, "--event-log", "--seed", "5", "--data-dir", self.data, "--quit-after", "120",
              "--ad-config-url", ads + "/c.xml", "--ad-list-url", ads + "/l.xml", *extra],
-            env=screen.env, stdout=self.log, stderr=open(os.path.join(self.data, "stderr.txt"), "w"))
+            env=screen.env, stdout=self.log, stderr=open(self.err_path, "w"))
         self.window = None
 
     def events(self):
@@ -219,7 +228,7 @@ class Game:
             fail(label + ": the game's window never appeared")
         else:
             fail(label + ": the menu never showed")
-        for name, text in (("events", self.events()), ("stderr", open(os.path.join(self.data, "stderr.txt")).read())):
+        for name, text in (("events", self.events()), ("stderr", open(self.err_path).read())):
             print(f"  last {name} lines:\n    " + "\n    ".join(text.splitlines()[-12:]), flush=True)
         return False
 
@@ -248,15 +257,17 @@ class Game:
                 self.proc.kill()
                 fail("the game did not close on SIGTERM")
         self.log.close()
-        shutil.rmtree(self.data, ignore_errors=True)
+        if self.own_data:
+            shutil.rmtree(self.data, ignore_errors=True)
 
 
 def lit(px):
-    return max(px) > 24
+    return max(px) > 24 and max(abs(a - b) for a, b in zip(px, BAR)) > 16
 
 
 def frame_box(shot, client):
-    """The bounding box of non-black pixels inside the client area, client pixels."""
+    """The bounding box of the pixels inside the client area that are neither black nor the bars'
+    colour, client pixels."""
     _, _, rows = shot
     cx, cy, cw, ch = client
     xs, ys = [], []
@@ -271,8 +282,15 @@ def frame_box(shot, client):
     return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
 
 
+def game_area(launch):
+    """The frame the game launches with on a surface: on one wider than tall the largest 9:16
+    area inside it, else the whole surface."""
+    lw, lh = launch
+    return (max(1, lh * 9 // 16), lh) if lw > lh else (lw, lh)
+
+
 def expected_box(launch, client):
-    fw, fh = launch
+    fw, fh = game_area(launch)
     cw, ch = client[2], client[3]
     fit = min(cw / fw, ch / fh)
     w, h = round(fw * fit), round(fh * fit)
@@ -294,17 +312,21 @@ def save(shot, name, client=None):
 
 def check_sizes():
     # name, what the player does (resize W H / key F11)
+    # name, what the player does (resize W H / key F11), the game's extra flags
     cases = [
-        ("landscape", [("resize", 1000, 560)]),
-        ("narrow-portrait", [("resize", 300, 900)]),
-        ("fullscreen", [("key", "F11")]),
-        ("fullscreen-and-back", [("key", "F11"), ("key", "F11")]),
+        ("landscape", [("resize", 1000, 560)], ()),
+        ("narrow-portrait", [("resize", 300, 900)], ()),
+        ("fullscreen", [("key", "F11")], ()),
+        ("fullscreen-and-back", [("key", "F11"), ("key", "F11")], ()),
+        ("landscape-launch", [], ("--window", "1200x600")),
+        # (small enough to stay on the screen where the landscape window was centred)
+        ("landscape-launch-then-portrait", [("resize", 450, 780)], ("--window", "1200x600")),
     ]
     for manager in (True, False):
-        for name, actions in cases:
+        for name, actions, extra in cases:
             label = f"{name} {'with' if manager else 'without'} a window manager"
             screen = Screen(1600, 1000, manager)
-            game = Game(screen)
+            game = Game(screen, extra)
             try:
                 if not game.reach_menu(label):
                     continue
@@ -335,9 +357,15 @@ def check_sizes():
                 top, bottom = box[1], client[3] - box[3]
                 if abs(left - right) > 1 or abs(top - bottom) > 1:
                     fail(f"{label}: bars left/right {left}/{right}, top/bottom {top}/{bottom}")
-                # The play button, where the picture shows it.
+                # The play button, where the picture shows it; first level with it on the left
+                # bar, where a click does nothing.
                 px = client[0] + box[0] + PLAY_AT[0] * (box[2] - box[0])
                 py = client[1] + box[1] + PLAY_AT[1] * (box[3] - box[1])
+                if box[0] >= 4:
+                    game.click(client[0] + box[0] // 2, int(py))
+                    if game.wait_for(r" (scene Scene_MainGame$|sound Sound/button)", 1.5):
+                        fail(f"{label}: a click on the bar at ({client[0] + box[0] // 2}, {int(py)}) did something")
+                        continue
                 game.click(int(px), int(py))
                 if not game.wait_for(r" scene Scene_MainGame$", 5):
                     fail(f"{label}: a click on the play button at ({int(px)}, {int(py)}) started no run")
@@ -429,6 +457,59 @@ def check_pause():
         game.close()
         screen.close()
 
+
+def named_windows(screen, name):
+    """Ids of the screen's windows with that exact name. (xdotool's search misses the message
+    box SDL makes, whose name is UTF-8 only; the window tree lists it.)"""
+    tree = screen.run(["xwininfo", "-root", "-tree"], check=False)
+    return [m.group(1) for m in re.finditer(r'^\s*(0x[0-9a-f]+) "' + re.escape(name) + '"', tree, re.M)]
+
+
+def check_second():
+    screen = Screen(1600, 1000, True)
+    first = Game(screen)
+    second = None
+    try:
+        if not first.reach_menu("second"):
+            return
+        second = Game(screen, data=first.data)
+        box = []
+        deadline = time.time() + 30
+        while not box and second.proc.poll() is None and time.time() < deadline:
+            box = named_windows(screen, "Already playing")
+            time.sleep(0.1)
+        if not box:
+            fail(f"second: no box said the folder is in use (the second game {'exited with status ' + str(second.proc.returncode) if second.proc.poll() is not None else 'still runs'})")
+            return
+        first.settle()
+        save(screen.screenshot(), "box")
+        if len(named_windows(screen, "Tavrilo Candy")) != 1:
+            fail("second: the second game opened a window of its own")
+        if second.events().strip():
+            fail("second: the second game ran: " + second.events().splitlines()[0])
+        screen.run(["xdotool", "windowactivate", "--sync", box[0]], check=False)
+        screen.run(["xdotool", "key", "Return"])
+        try:
+            status = second.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            fail("second: closing the box did not end the second game")
+            return
+        if status != 3:
+            fail(f"second: the second game exited with status {status}, not 3")
+        client = first.client()
+        box_at = frame_box(screen.screenshot(), client)
+        cx, cy = client[0], client[1]
+        first.click(int(cx + box_at[0] + PLAY_AT[0] * (box_at[2] - box_at[0])),
+                    int(cy + box_at[1] + PLAY_AT[1] * (box_at[3] - box_at[1])))
+        if not first.wait_for(r" scene Scene_MainGame$", 10):
+            fail("second: the first game's play button started no run afterwards")
+        elif status == 3:
+            print("ok: a second game on the folder showed its box alone and exited 3; the first played on", flush=True)
+    finally:
+        if second:
+            second.close()
+        first.close()
+        screen.close()
 
 def window_state(screen, window):
     return screen.run(["xprop", "-id", window, "_NET_WM_STATE"], check=False)
@@ -547,7 +628,8 @@ def main():
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
             return 1
-    {"sizes": check_sizes, "default": check_default, "pause": check_pause, "quit": check_quit}[MODE]()
+    {"sizes": check_sizes, "default": check_default, "pause": check_pause, "quit": check_quit,
+     "second": check_second}[MODE]()
     print(f"{'FAILED' if failures else 'passed'}: window {MODE} ({len(failures)} failure(s)); screenshots in {OUT}")
     return 1 if failures else 0
 
