@@ -54,6 +54,17 @@ bool webUrl(const char* flag, const char* value, std::string& out, std::string& 
     return true;
 }
 
+// The default folders differ by system (Files::defaultWritablePath, the media beside the .exe).
+#ifdef _WIN32
+constexpr const char* kDataDirHelp =
+    "settings and downloads (default:\n%APPDATA%\\tavrilo-candy; a replay: a\nfresh temporary one)";
+constexpr const char* kMediaDirHelp = "media root (default: media\\ beside the .exe)";
+#else
+constexpr const char* kDataDirHelp =
+    "settings and downloads (default:\n$XDG_DATA_HOME/tavrilo-candy; a replay: a\nfresh temporary one)";
+constexpr const char* kMediaDirHelp = "media root (default: the repository's media/)";
+#endif
+
 // Each flag's reader. A switch's reader is given no value.
 const std::vector<Flag> kFlags = {
     {"headless", nullptr, nullptr, kHeadless | kReplay, false,
@@ -105,11 +116,11 @@ const std::vector<Flag> kFlags = {
      },
      nullptr},
     {"data-dir", "DIR", "a directory", kWindow | kHeadless | kReplay | kPhone, false,
-     "settings and downloads (default:\n$XDG_DATA_HOME/tavrilo-candy; a replay: a\nfresh temporary one)",
+     kDataDirHelp,
      [](const char* v, Options& o, std::string& e) { return nonEmpty("data-dir", "a directory", v, o.dataDir, e); },
      nullptr},
     {"media-dir", "DIR", "a directory", kWindow | kHeadless | kReplay | kPhone, false,
-     "media root (default: the repository's media/)",
+     kMediaDirHelp,
      [](const char* v, Options& o, std::string& e) { return nonEmpty("media-dir", "a directory", v, o.mediaDir, e); },
      nullptr},
     {"event-log", nullptr, nullptr, kEverywhere, false, "one line per platform event on stdout",

@@ -238,10 +238,21 @@ class Screen:
         shutil.rmtree(self.logs, ignore_errors=True)
 
     def screenshot(self):
-        """The whole screen as (width, height, rows of (r, g, b))."""
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE, check=True,
-                              timeout=20).stdout
-        return read_xwd(data)
+        """The whole screen as (width, height, rows of (r, g, b)).
+
+        xwd asks for the attributes of every window on the screen before it reads the pixels. A
+        window that goes away between its listing and that question (the box of a game that has
+        just exited, which the server removes only when it reads the closed connection, or the
+        window manager's frame around it) ends xwd with BadWindow; the dump is then taken again
+        over the windows that are left. Any other failure is reported."""
+        for attempt in range(5):
+            p = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=20)
+            if p.returncode == 0:
+                return read_xwd(p.stdout)
+            if b"BadWindow" not in p.stderr or attempt == 4:
+                raise RuntimeError("xwd -root: " + p.stderr.decode(errors="replace").strip())
+            print("xwd: a window went away during the dump; taking it again", file=sys.stderr, flush=True)
 
 
 def read_xwd(data):
