@@ -21,6 +21,7 @@
 #include "engine/storage/Settings.h"
 #include "framework/LayerAll.h"
 #include "game/Scene_MainGame.h"
+#include "menu/Scene_MainMenu.h"
 #include "host/ScreenActions.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
@@ -326,8 +327,7 @@ TEST_F(HostSession, AWholeSessionPlaysByKeysAloneFromTheMenuToGameOverAndRetry) 
 }
 
 // On a modal host panel Enter and Space are its close (the message box's OK, the pause panel's
-// resume), and the screen below is not pressed. With no main action on screen (the intro, a
-// panel of the menu) they do nothing.
+// resume), and the screen below is not pressed.
 TEST_F(HostSession, OnAHostPanelEnterIsItsCloseAndNothingBelowIsPressed) {
     ASSERT_TRUE(launch(eng::Size(640, 1136), true));
     frames(3.5);
@@ -341,6 +341,50 @@ TEST_F(HostSession, OnAHostPanelEnterIsItsCloseAndNothingBelowIsPressed) {
     EXPECT_FALSE(host_->paused());
     frames(1.5);
     EXPECT_FALSE(sawEvent("scene Scene_MainGame")) << "the key also pressed the play button";
+    press(eng::KeyCode::Enter);
+    frames(1.5);
+    EXPECT_TRUE(sawEvent("scene Scene_MainGame"));
+}
+
+// On the menu's own panels (candies, free candies) Enter and Space are the tap beside the panel
+// that closes it: the panel goes, nothing on it is bought or opened, no run starts and the title's
+// tap count is untouched; the next Enter presses the play button again.
+TEST_F(HostSession, OnTheMenusPanelsEnterAndSpaceCloseThePanel) {
+    launchToTheMenu();
+    auto* menu = dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer());
+    ASSERT_NE(nullptr, menu);
+    const eng::Vec2 moreCandy = menu->getMoreCandyLabel()->getPosition();
+    auto rowCentre = [](eng::Node* row) {
+        const eng::Rect box = row->getBoundingBox();
+        return row->getParent()->convertToWorldSpace(
+            eng::Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+    };
+    struct Case {
+        const char* panel;
+        bool gun;
+        eng::KeyCode key;
+    };
+    for (const Case& c : {Case{"candies", false, eng::KeyCode::Enter}, Case{"free candies", true, eng::KeyCode::Space}}) {
+        SCOPED_TRACE(c.panel);
+        const int gun = eng::Settings::getInt("Gun"), taps = menu->getTitleTapCount();
+        tap(moreCandy);
+        frames(0.2);
+        ASSERT_TRUE(menu->isHeroShown());
+        if (c.gun) {
+            ASSERT_GT(menu->getHeroRows().size(), std::size_t(Scene_MainMenu::HERO_COUNT));
+            tap(rowCentre(menu->getHeroRows().at(Scene_MainMenu::HERO_COUNT)));  // "more free candies"
+            frames(0.2);
+            ASSERT_TRUE(menu->isGunShown());
+        }
+        host_->key(c.key, true);
+        frames(0.1);
+        host_->key(c.key, false);
+        frames(0.5);
+        EXPECT_FALSE(menu->isHeroShown() || menu->isGunShown()) << "still open";
+        EXPECT_EQ(gun, eng::Settings::getInt("Gun"));
+        EXPECT_FALSE(sawEvent("scene Scene_MainGame"));
+        EXPECT_EQ(c.gun ? 1 : taps, menu->getTitleTapCount()) << "the key's tap landed on the title";
+    }
     press(eng::KeyCode::Enter);
     frames(1.5);
     EXPECT_TRUE(sawEvent("scene Scene_MainGame"));
