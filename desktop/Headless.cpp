@@ -129,9 +129,8 @@ private:
             reading.z = -1;
             host_.setDeviceTilt(reading);
         } else if (c.name == "key") {
-            const eng::KeyCode code = scriptKey(c.args[0]);
-            host_.key(code, true);
-            host_.key(code, false);
+            host_.key(c.key, true);
+            host_.key(c.key, false);
         } else if (c.name == "background") {
             host_.enterBackground();
         } else if (c.name == "foreground") {
@@ -153,19 +152,6 @@ private:
             return host::AppResult::Success;
         }
         return host::AppResult::Continue;
-    }
-
-    // The key names a script may use, as the window's keys reach the game.
-    static eng::KeyCode scriptKey(const std::string& name) {
-        if (name == "back") return eng::KeyCode::Back;
-        if (name == "enter") return eng::KeyCode::Enter;
-        if (name == "space") return eng::KeyCode::Space;
-        if (name == "menu") return eng::KeyCode::Menu;
-        if (name == "left") return eng::KeyCode::Left;
-        if (name == "right") return eng::KeyCode::Right;
-        if (name == "up") return eng::KeyCode::Up;
-        if (name == "down") return eng::KeyCode::Down;
-        return eng::KeyCode::Other;
     }
 
     // The frame as the window would show it, into a software surface of the screen's size. False,
