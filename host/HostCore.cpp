@@ -165,7 +165,13 @@ bool HostCore::openStore() {
 AppResult HostCore::init(eng::Size surfacePixels, eng::PlatformServices services) {
     installGameIdentity();
     eng::EventLog::setEnabled(options_.eventLog);
-    eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
+    const std::string media = options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir;
+    if (const std::string problem = mediaFolderProblem(media); !problem.empty()) {
+        // Nothing could be drawn or heard: the game does not start on it.
+        ENG_LOGE(kTag, "%s; --media-dir names the folder that does", problem.c_str());
+        return AppResult::BadInput;
+    }
+    eng::Files::setMediaRoot(media);
     if (!openStore()) return AppResult::FolderInUse;
     if (!presetSettings_.empty()) {
         // The state a recorded session started from; it is no event of this run.

@@ -102,7 +102,8 @@ public:
     // services: the host's platform services, filled once; the core completes them before
     // installing them: an empty message box becomes the in-frame panel, an empty Java stand-in the
     // test ad networks when the options want them, and with --record the connectivity answers are
-    // recorded. Failure when the application failed to launch.
+    // recorded. BadInput, after a message naming it, when the media folder (--media-dir, else the
+    // default one) does not hold the game's media; Failure when the application failed to launch.
     AppResult init(eng::Size surfacePixels, eng::PlatformServices services);
     // Takes the data folder and opens the settings store in it: what init does first when the
     // host has not done it already (a window does it before it opens, so that a second game shows

@@ -59,6 +59,9 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{"--data-dir"}, "--data-dir needs a directory"},
         {{"--data-dir", ""}, "--data-dir takes a directory, not an empty word"},  // not the player's store
         {{"--media-dir", ""}, "--media-dir takes a directory"},
+        // A folder without the game's media once played invisibly (headless) or opened a black window.
+        {{"--media-dir", "/nonexistent"}, "--media-dir: the media folder /nonexistent does not hold the game's media"},
+        {{"--media-dir", "/tmp"}, "--media-dir: the media folder /tmp does not hold the game's media"},
         {{"--record", ""}, "--record takes a file"},
         {{"--log-level"}, "--log-level needs debug, info, warning or error"},
         {{"--log-level", "verbose"}, "--log-level takes debug, info, warning or error"},
@@ -160,6 +163,16 @@ TEST(HeadlessCli, TheWindowRefusesASizeLargerThanItsDisplay) {
         }
         EXPECT_FALSE(run.reportedAFault()) << run.err;
     }
+}
+
+// The window refuses a folder without the game's media as headless does, before any window opens.
+TEST(HeadlessCli, TheWindowRefusesAMediaFolderWithoutTheGamesMedia) {
+    TempDir data;
+    const GameExit run = runGame({"--data-dir", data.path(), "--media-dir", data.path(), "--quit-after", "0.5"}, 30);
+    EXPECT_TRUE(run.exitedWith(2)) << run.describe();
+    EXPECT_TRUE(contains(run.err, "--media-dir: the media folder " + data.path() + " does not hold the game's media"))
+        << run.err;
+    EXPECT_FALSE(run.reportedAFault()) << run.err;
 }
 
 TEST(HeadlessCli, AScriptThatCannotBeReadExitsWithTwo) {
