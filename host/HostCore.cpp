@@ -487,8 +487,9 @@ bool HostCore::drawFrame(eng::Renderer& renderer, eng::Scene* scene) {
     eng::View* view = eng::Director::getInstance()->getView();
     if (!view) return false;
     renderer.draw(scene, *view);
-    const bool onMenu = controlsHint_ && dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer()) != nullptr;
-    if (onMenu || muted()) signs_->draw(renderer, *view, onMenu, muted());
+    // Under a host panel (pause, a message) the keys do what the panel says.
+    const std::string hint = controlsHint_ && !anyPanelOpen() ? controlsHintText() : std::string();
+    if (!hint.empty() || muted()) signs_->draw(renderer, *view, hint, muted());
     for (FramePanel* panel : panels_) {
         if (panel->isOpen()) panel->draw(renderer, *view);
     }

@@ -27,7 +27,9 @@
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
 #include "host/HostCore.h"
+#include "host/HostSigns.h"
 #include "host/Recording.h"
 #include "sound/SE_Manager.h"
 #include "support/TempDir.h"
@@ -341,9 +343,12 @@ TEST_F(HostSession, OnAHostPanelEnterIsItsCloseAndNothingBelowIsPressed) {
     EXPECT_FALSE(host_->paused());
     frames(1.5);
     EXPECT_FALSE(sawEvent("scene Scene_MainGame")) << "the key also pressed the play button";
+    EXPECT_NE(std::string::npos, host::controlsHintText().find("Enter play"));
+    EXPECT_EQ(std::string::npos, host::controlsHintText().find("Esc"));
     press(eng::KeyCode::Enter);
     frames(1.5);
     EXPECT_TRUE(sawEvent("scene Scene_MainGame"));
+    EXPECT_EQ("", host::controlsHintText()) << "a run has no hint";
 }
 
 // On the menu's own panels (candies, free candies) Enter and Space are the tap beside the panel
@@ -376,6 +381,9 @@ TEST_F(HostSession, OnTheMenusPanelsEnterAndSpaceCloseThePanel) {
             frames(0.2);
             ASSERT_TRUE(menu->isGunShown());
         }
+        // The hint says so.
+        EXPECT_NE(std::string::npos, host::controlsHintText().find("Enter or Esc close"));
+        EXPECT_EQ(std::string::npos, host::controlsHintText().find("Enter play"));
         host_->key(c.key, true);
         frames(0.1);
         host_->key(c.key, false);
@@ -444,6 +452,107 @@ TEST_F(HostSession, TheControlsHintShowsOnTheMenuAndTheBadgeWhileMuted) {
     host_->showControlsHint(false);
     EXPECT_EQ(bottomInGame, sample(4, 1130)) << "no hint on a run";
     host_->dropOverlays();
+}
+
+// The signs keep a least size in surface pixels on any window: the hint's letters stay readable
+// on a small laptop's window (its lines within the frame's width), and the badge sits above every
+// screen's title. Measured in the drawn pixels: what the sign changed, and the tallest run of the
+// hint's white in one column (a capital's height).
+TEST_F(HostSession, TheSignsStayReadableOnSmallWindowsAndClearOfTheTitles) {
+    struct Case {
+        const char* what;
+        int w, h;
+    };
+    const Case cases[] = {{"a phone's screen", 640, 1136}, {"1024x600 laptop, default window", 315, 560},
+                          {"1366x768 laptop, default window", 414, 736}, {"1024x600 landscape", 1024, 600}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::unique_ptr<eng::Renderer> renderer = eng::Renderer::createSoftware(c.w, c.h);
+        ASSERT_TRUE(renderer);
+        auto grab = [&] {
+            host_->drawFrozenFrame(*renderer);
+            std::vector<uint32_t> px(std::size_t(c.w) * c.h);
+            SDL_RenderReadPixels(renderer->sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), c.w * 4);
+            return px;
+        };
+        struct Box {
+            int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        };
+        auto changed = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+            Box box;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    if (a[std::size_t(y) * c.w + x] != b[std::size_t(y) * c.w + x]) {
+                        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+                        box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+                    }
+            return box;
+        };
+        // The box (surface pixels) overlaps the label's box (canvas points).
+        auto overlaps = [&](const Box& b, const eng::Node& label) {
+            const eng::Rect r = label.getBoundingBox();
+            const eng::Vec2 lo = label.getParent()->convertToWorldSpace(r.origin);
+            const eng::Vec2 hi = label.getParent()->convertToWorldSpace(
+                eng::Vec2(r.origin.x + r.size.width, r.origin.y + r.size.height));
+            const eng::Vec2 a = host_->surfaceToCanvas(eng::Vec2(float(b.x0), float(b.y1)));
+            const eng::Vec2 z = host_->surfaceToCanvas(eng::Vec2(float(b.x1), float(b.y0)));
+            return a.x < hi.x && z.x > lo.x && a.y < hi.y && z.y > lo.y;
+        };
+        ASSERT_TRUE(launch(eng::Size(float(c.w), float(c.h))));
+        frames(3.5);
+        auto* menu = dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer());
+        ASSERT_NE(nullptr, menu);
+        const std::vector<uint32_t> plain = grab();
+        host_->showControlsHint(true);
+        const std::vector<uint32_t> hinted = grab();
+        const Box hint = changed(plain, hinted);
+        ASSERT_GE(hint.x1, 0) << "no hint drawn";
+        const eng::Rect frame = eng::Director::getInstance()->getView()->getFrameOnSurface();
+        EXPECT_GE(hint.x0, int(frame.origin.x)) << "the hint leaves the frame";
+        EXPECT_LT(hint.x1, int(frame.origin.x + frame.size.width)) << "the hint leaves the frame";
+        int tallest = 0;
+        for (int x = hint.x0; x <= hint.x1; ++x) {
+            int run = 0;
+            for (int y = hint.y0; y <= hint.y1; ++y) {
+                const uint32_t v = hinted[std::size_t(y) * c.w + x];
+                const bool white = (v & 0xff) > 200 && ((v >> 8) & 0xff) > 200 && ((v >> 16) & 0xff) > 200;
+                run = white ? run + 1 : 0;
+                tallest = std::max(tallest, run);
+            }
+        }
+        EXPECT_GE(tallest, 9) << "the hint's letters are too small to read";
+        EXPECT_FALSE(overlaps(hint, *menu->getMoreCandyLabel())) << "the hint covers MORE CANDY";
+
+        host_->showControlsHint(false);
+        host_->toggleMute();
+        const Box badge = changed(plain, grab());
+        ASSERT_GE(badge.x1, 0) << "no badge drawn";
+        EXPECT_GE(badge.y1 - badge.y0 + 1, 16) << "the badge is too small to read";
+        EXPECT_FALSE(overlaps(badge, *menu->getTitleLabel())) << "the badge covers the menu's title";
+
+        // The game-over screen's title, on a run the keys start and the flat ball ends.
+        press(eng::KeyCode::Enter);
+        frames(1.5);
+        press(eng::KeyCode::Enter);
+        auto* game = dynamic_cast<Scene_MainGame*>(LayerAll::getRunningLayer());
+        ASSERT_NE(nullptr, game);
+        for (int i = 0; i < 120 * 60 && !(game->isGameOver && host::gameOverPanelShown(*game)); ++i)
+            host_->iterate(1.0 / 60);
+        frames(1.0);
+        const std::vector<uint32_t> muted = grab();
+        host_->toggleMute();
+        const eng::Label* title = nullptr;
+        for (eng::Node* n : game->gameOverNodes) {
+            if (auto* l = dynamic_cast<eng::Label*>(n); l && l->getString() == "GAME OVER!") title = l;
+        }
+        ASSERT_NE(nullptr, title);
+        const Box overTitle = changed(grab(), muted);
+        ASSERT_GE(overTitle.x1, 0);
+        EXPECT_FALSE(overlaps(overTitle, *title)) << "the badge covers GAME OVER!";
+        host_->dropOverlays();
+    }
 }
 
 // ---- recordings -----------------------------------------------------------------------------
