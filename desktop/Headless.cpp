@@ -36,14 +36,14 @@ constexpr int kScreenWidth = 640, kScreenHeight = 1136;  // pixels, unless --win
 
 namespace {
 
-// Headless, the message box is logged (by the platform call) and dismissed at once; a link is
-// logged and not opened; the connectivity query answers --online.
+// Headless, a link is logged and not opened; the connectivity query answers --online. The message
+// box is the window's: logged (by the platform call) and shown on the core's in-frame panel, so a
+// screenshot shows it and `key enter` / `key back` or a tap on OK close it.
 eng::PlatformServices headlessServices(const host::Options& options) {
     eng::PlatformServices services;
     const bool online = options.online;
     services.isInternetAvailable = [online] { return online; };
     services.openLink = [](const std::string&) { return true; };
-    services.showMessageBox = [](const std::string&, const std::string&) {};
     return services;
 }
 
