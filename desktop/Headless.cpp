@@ -105,6 +105,7 @@ public:
             const host::AppResult r = host_.iterate(dt);
             if (r != host::AppResult::Continue) return host::exitCode(r);
             ++frame;
+            framesStepped_ = frame;
             pace_.afterFrame(frame * dt);
         }
         return 0;
@@ -146,6 +147,13 @@ private:
             else if (type == "int" && eng::parseInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
+            if (framesStepped_ == 0) {
+                // Nothing is on the screen yet (the game draws from its first frame on): refused,
+                // where it once wrote a black picture.
+                ENG_LOGE(kTag, "%s: line %d: a screenshot at %g s comes before the first frame; take it at %g s or later",
+                         options_.scriptPath.c_str(), c.line, c.time, 1.0 / options_.fps);
+                return host::AppResult::BadInput;
+            }
             if (!screenshot(c.args[0])) return host::AppResult::Failure;
         } else if (c.name == "quit") {
             host_.requestQuit();
@@ -172,6 +180,7 @@ private:
     std::vector<host::ScriptCommand> queue_;
     std::unique_ptr<eng::Renderer> renderer_;  // made by the first screenshot
     eng::Size screen_;
+    long long framesStepped_ = 0;
     int nextTouchId_ = 1;
     int activeTouch_ = 0;
 };

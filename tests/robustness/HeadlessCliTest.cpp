@@ -326,6 +326,12 @@ TEST(HeadlessCli, AScreenshotThatCannotBeWrittenWholeEndsTheRunWithOne) {
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << "written whole";
 
+    // Before the first frame nothing is on the screen: refused naming the line, no picture written.
+    const GameExit early = runScript(data, "# first\n0 screenshot " + data.file("early.png") + "\n1 quit\n");
+    EXPECT_TRUE(early.exitedWith(2)) << early.describe();
+    EXPECT_TRUE(contains(early.err, "line 2: a screenshot at 0 s comes before the first frame")) << early.err;
+    EXPECT_FALSE(std::ifstream(data.file("early.png")).good());
+
     // The rest of the line is the name, blanks kept; double quotes around it are not part of it.
     const GameExit spaced = runScript(data, "1 screenshot " + data.file("a b.png") + "\n1 screenshot \"" +
                                                 data.file("c  d.png") + "\"\n1.5 quit\n");
