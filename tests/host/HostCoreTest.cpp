@@ -3,7 +3,9 @@
 // the default window's size on a screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -29,6 +31,7 @@
 #include "engine/scene/Director.h"
 #include "engine/scene/Label.h"
 #include "host/HostCore.h"
+#include "host/HostPreferences.h"
 #include "host/HostSigns.h"
 #include "host/Recording.h"
 #include "sound/SE_Manager.h"
@@ -420,6 +423,34 @@ TEST_F(HostSession, MuteIsTheHostsPreferenceKeptAcrossLaunchesAndNotTheGamesSett
     EXPECT_FALSE(eng::Audio::isMuted());
     host_.reset();
     eng::Audio::setMuted(false);
+}
+
+// The preference file is written whole through a staged file: afterwards the folder holds the
+// file alone, and a write that cannot land (the name taken by a folder) reports so, leaves what
+// was there and no staged file behind.
+TEST(HostPreferencesFile, IsWrittenWholeOrNotAtAllAndLeavesNothingBeside) {
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    host::HostPreferences::Store store = host::HostPreferences::fileIn(folder);
+    ASSERT_TRUE(store.write("muted 1\n"));
+    ASSERT_TRUE(store.write("muted 0\n"));
+    std::string text;
+    ASSERT_TRUE(store.read(text));
+    EXPECT_EQ("muted 0\n", text);
+    EXPECT_EQ(std::vector<std::string>{host::HostPreferences::kFileName}, names(folder));
+
+    TempDir blocked;
+    std::filesystem::create_directories(blocked.path() + "/" + host::HostPreferences::kFileName + "/inside");
+    host::HostPreferences::Store onFolder = host::HostPreferences::fileIn(blocked.path() + "/");
+    EXPECT_FALSE(onFolder.write("muted 1\n"));
+    EXPECT_EQ(std::vector<std::string>{host::HostPreferences::kFileName}, names(blocked.path()));
+    EXPECT_TRUE(std::filesystem::is_directory(blocked.path() + "/" + host::HostPreferences::kFileName + "/inside"));
 }
 
 // The signs the host draws over the frame: the controls hint along the menu's bottom edge (hosts
