@@ -240,8 +240,9 @@ std::string usageText() {
         text += '\n';
     }
     text +=
-        "Window keys: mouse = touch, Left/Right or A/D = tilt, Escape/Backspace = back,\n"
-        "P = pause/resume, F11 = fullscreen.\n";
+        "Window keys: mouse = touch, Left/Right or A/D = tilt, Enter/Space = the screen's\n"
+        "main action (play, start, retry, close a panel, OK), Escape/Backspace = back,\n"
+        "P = pause/resume, M = mute/unmute, F11 = fullscreen and back, Ctrl+Q = quit.\n";
     return text;
 }
 
