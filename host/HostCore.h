@@ -195,8 +195,12 @@ public:
     // Where the preference is kept (before init; default: a file in the writable folder).
     void setPreferenceStore(HostPreferences::Store store) { preferenceStore_ = std::move(store); }
 
-    // Hosts with a keyboard show the one-line controls hint on the main menu.
-    void showControlsHint(bool on) { controlsHint_ = on; }
+    // Hosts with a keyboard show the controls hint on the main menu; `windowKeys`: it names F11
+    // and Ctrl+Q too (the window's, not a browser page's).
+    void showControlsHint(bool on, bool windowKeys = true) {
+        controlsHint_ = on;
+        hintWindowKeys_ = windowKeys;
+    }
 
     // ---- recording and replay ----
     // Records this session into path (see host/Recording.h): the head at launch, then every
@@ -263,6 +267,7 @@ private:
     HostPreferences preferences_;
     HostPreferences::Store preferenceStore_;   // empty: a file in the writable folder
     bool controlsHint_ = false;
+    bool hintWindowKeys_ = true;
     std::unique_ptr<Recorder> recorder_;       // with --record
     std::vector<eng::Settings::Entry> presetSettings_;
     unsigned long long seed_ = 0;

@@ -81,11 +81,11 @@ std::vector<std::string> split(const std::string& text) {
 
 }  // namespace
 
-std::string controlsHintText() {
+std::string controlsHintText(bool windowKeys) {
     auto* menu = dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer());
     if (!menu) return "";
-    const std::string rest = std::string(kSeparator) + "P pause" + kSeparator + "M mute" + kSeparator +
-                             "F11 full screen" + kSeparator + "Ctrl+Q quit";
+    std::string rest = std::string(kSeparator) + "P pause" + kSeparator + "M mute";
+    if (windowKeys) rest += std::string(kSeparator) + "F11 full screen" + kSeparator + "Ctrl+Q quit";
     if (menu->isHeroShown() || menu->isGunShown()) return std::string("Enter or Esc close") + rest;
     return std::string("Enter play") + kSeparator + "Arrows or A/D steer" + rest;
 }

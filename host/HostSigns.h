@@ -22,8 +22,9 @@ namespace host {
 class PanelNodes;
 
 // What the keys do on the screen on show, as the hint says it: on the bare menu Enter plays; on
-// one of its panels Enter and Esc close it. "" on any other screen (no hint there).
-std::string controlsHintText();
+// one of its panels Enter and Esc close it. F11 and Ctrl+Q only with `windowKeys` (a browser
+// page keeps them for itself). "" on any other screen (no hint there).
+std::string controlsHintText(bool windowKeys = true);
 
 class HostSigns {
 public:

@@ -348,6 +348,9 @@ TEST_F(HostSession, OnAHostPanelEnterIsItsCloseAndNothingBelowIsPressed) {
     EXPECT_FALSE(sawEvent("scene Scene_MainGame")) << "the key also pressed the play button";
     EXPECT_NE(std::string::npos, host::controlsHintText().find("Enter play"));
     EXPECT_EQ(std::string::npos, host::controlsHintText().find("Esc"));
+    EXPECT_NE(std::string::npos, host::controlsHintText().find("Ctrl+Q quit"));
+    EXPECT_EQ(std::string::npos, host::controlsHintText(false).find("Ctrl+Q")) << "a page cannot quit";
+    EXPECT_EQ(std::string::npos, host::controlsHintText(false).find("F11"));
     press(eng::KeyCode::Enter);
     frames(1.5);
     EXPECT_TRUE(sawEvent("scene Scene_MainGame"));
