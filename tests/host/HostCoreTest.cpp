@@ -25,6 +25,7 @@
 #include "game/Scene_MainGame.h"
 #include "menu/Scene_MainMenu.h"
 #include "host/ScreenActions.h"
+#include "support/TestPaths.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
@@ -57,6 +58,7 @@ protected:
         host::Options options;
         options.headless = true;
         options.dataDir = data_.path();
+        options.mediaDir = std::string(TC_SOURCE_DIR) + "/media";  // whatever the default rule finds
         options.seedGiven = true;
         options.seed = 3;
         options.adConfigUrl = "http://127.0.0.1:9/c.xml";

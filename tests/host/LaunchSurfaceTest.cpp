@@ -24,6 +24,7 @@
 #include "host/HostCore.h"
 #include "sound/SE_Manager.h"
 #include "support/TempDir.h"
+#include "support/TestPaths.h"
 
 namespace {
 
@@ -61,6 +62,7 @@ protected:
         host::Options options;
         options.headless = true;
         options.dataDir = data_.path();
+        options.mediaDir = std::string(TC_SOURCE_DIR) + "/media";  // whatever the default rule finds
         options.seedGiven = true;
         options.seed = 5;
         options.adConfigUrl = "http://127.0.0.1:9/c.xml";
