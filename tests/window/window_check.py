@@ -239,9 +239,17 @@ class Screen:
 
     def screenshot(self):
         """The whole screen as (width, height, rows of (r, g, b))."""
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE, check=True,
-                              timeout=20).stdout
-        return read_xwd(data)
+        # xwd -root walks the top-level windows for their visuals; one destroyed during the walk (a
+        # message box's frame going as its game exits) makes it fail with BadWindow. The next walk
+        # no longer sees that window, so only that failure is tried again.
+        for attempt in range(3):
+            run = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=20)
+            if run.returncode == 0:
+                return read_xwd(run.stdout)
+            if b"BadWindow" not in run.stderr or attempt == 2:
+                sys.stderr.write(run.stderr.decode(errors="replace"))
+                raise subprocess.CalledProcessError(run.returncode, run.args)
 
 
 def read_xwd(data):
