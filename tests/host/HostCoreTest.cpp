@@ -70,8 +70,8 @@ protected:
         eng::EventLog::setSink(nullptr);
     }
 
-    // As the headless runner launches: message boxes dismissed at once (or, with `framePanel`, shown
-    // on the core's own in-frame panel as in the window), links only logged.
+    // Links only logged; message boxes dismissed at once, as by a platform box nobody looks at (or,
+    // with `framePanel`, shown on the core's own in-frame panel as the window and headless do).
     bool launch(eng::Size surface = eng::Size(640, 1136), bool framePanel = false) {
         eng::PlatformServices services;
         if (!framePanel) services.showMessageBox = [](const std::string&, const std::string&) {};
