@@ -489,7 +489,7 @@ bool HostCore::drawFrame(eng::Renderer& renderer, eng::Scene* scene) {
     renderer.draw(scene, *view);
     // Under a host panel (pause, a message) the keys do what the panel says.
     const std::string hint = controlsHint_ && !anyPanelOpen() ? controlsHintText(hintWindowKeys_) : std::string();
-    if (!hint.empty() || muted()) signs_->draw(renderer, *view, hint, muted());
+    if (!hint.empty() || muted()) signs_->draw(renderer, *view, hint, muted(), pixelDensity_);
     for (FramePanel* panel : panels_) {
         if (panel->isOpen()) panel->draw(renderer, *view);
     }

@@ -195,6 +195,10 @@ public:
     // Where the preference is kept (before init; default: a file in the writable folder).
     void setPreferenceStore(HostPreferences::Store store) { preferenceStore_ = std::move(store); }
 
+    // Surface pixels per window unit (2 on a HiDPI screen; 1 where the two are the same): the
+    // signs' least sizes are in window units, so they read alike on either.
+    void setPixelDensity(float pixelsPerUnit) { pixelDensity_ = pixelsPerUnit > 0 ? pixelsPerUnit : 1; }
+
     // Hosts with a keyboard show the controls hint on the main menu; `windowKeys`: it names F11
     // and Ctrl+Q too (the window's, not a browser page's).
     void showControlsHint(bool on, bool windowKeys = true) {
@@ -268,6 +272,7 @@ private:
     HostPreferences::Store preferenceStore_;   // empty: a file in the writable folder
     bool controlsHint_ = false;
     bool hintWindowKeys_ = true;
+    float pixelDensity_ = 1;
     std::unique_ptr<Recorder> recorder_;       // with --record
     std::vector<eng::Settings::Entry> presetSettings_;
     unsigned long long seed_ = 0;

@@ -108,10 +108,11 @@ struct HostSigns::Sign {
 HostSigns::HostSigns() = default;
 HostSigns::~HostSigns() = default;
 
-void HostSigns::draw(eng::Renderer& renderer, const eng::View& view, const std::string& hint, bool muted) {
+void HostSigns::draw(eng::Renderer& renderer, const eng::View& view, const std::string& hint, bool muted,
+                     float density) {
     const eng::Size visible = view.getVisibleSize();
     if (!hint.empty()) {
-        const int size = fontSizeFor(view, kHintSize, kMinHintPixels);
+        const int size = fontSizeFor(view, kHintSize, kMinHintPixels * density);
         if (!hint_ || hint_->fontSize != size)
             hint_ = std::make_unique<Sign>("host:hint-white", "controls hint", hint, size, kHintColour);
         if (hint_->laidOutText != hint || hint_->laidOutFor != visible) {
@@ -138,7 +139,7 @@ void HostSigns::draw(eng::Renderer& renderer, const eng::View& view, const std::
         renderer.drawOverlay(hint_->nodes.root(), view);
     }
     if (muted) {
-        const int size = fontSizeFor(view, kBadgeSize, kMinBadgePixels);
+        const int size = fontSizeFor(view, kBadgeSize, kMinBadgePixels * density);
         if (!badge_ || badge_->fontSize != size)
             badge_ = std::make_unique<Sign>("host:badge-white", "mute badge", kMutedBadge, size, kBadgeColour);
         if (badge_->laidOutFor != visible) {

@@ -498,9 +498,13 @@ TEST_F(HostSession, TheSignsStayReadableOnSmallWindowsAndClearOfTheTitles) {
     struct Case {
         const char* what;
         int w, h;
+        float density;  // surface pixels per window unit
     };
-    const Case cases[] = {{"a phone's screen", 640, 1136}, {"1024x600 laptop, default window", 315, 560},
-                          {"1366x768 laptop, default window", 414, 736}, {"1024x600 landscape", 1024, 600}};
+    const Case cases[] = {{"a phone's screen", 640, 1136, 1},
+                          {"1024x600 laptop, default window", 315, 560, 1},
+                          {"1366x768 laptop, default window", 414, 736, 1},
+                          {"1024x600 landscape", 1024, 600, 1},
+                          {"a HiDPI laptop's default window (315x560 units)", 630, 1120, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TearDown();
@@ -536,6 +540,7 @@ TEST_F(HostSession, TheSignsStayReadableOnSmallWindowsAndClearOfTheTitles) {
             const eng::Vec2 z = host_->surfaceToCanvas(eng::Vec2(float(b.x1), float(b.y0)));
             return a.x < hi.x && z.x > lo.x && a.y < hi.y && z.y > lo.y;
         };
+        host_->setPixelDensity(c.density);
         ASSERT_TRUE(launch(eng::Size(float(c.w), float(c.h))));
         frames(3.5);
         auto* menu = dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer());
@@ -558,14 +563,14 @@ TEST_F(HostSession, TheSignsStayReadableOnSmallWindowsAndClearOfTheTitles) {
                 tallest = std::max(tallest, run);
             }
         }
-        EXPECT_GE(tallest, 9) << "the hint's letters are too small to read";
+        EXPECT_GE(tallest, int(9 * c.density)) << "the hint's letters are too small to read";
         EXPECT_FALSE(overlaps(hint, *menu->getMoreCandyLabel())) << "the hint covers MORE CANDY";
 
         host_->showControlsHint(false);
         host_->toggleMute();
         const Box badge = changed(plain, grab());
         ASSERT_GE(badge.x1, 0) << "no badge drawn";
-        EXPECT_GE(badge.y1 - badge.y0 + 1, 16) << "the badge is too small to read";
+        EXPECT_GE(badge.y1 - badge.y0 + 1, int(16 * c.density)) << "the badge is too small to read";
         EXPECT_FALSE(overlaps(badge, *menu->getTitleLabel())) << "the badge covers the menu's title";
 
         // The game-over screen's title, on a run the keys start and the flat ball ends.
