@@ -238,18 +238,21 @@ class Screen:
         shutil.rmtree(self.logs, ignore_errors=True)
 
     def screenshot(self):
-        """The whole screen as (width, height, rows of (r, g, b))."""
-        # xwd -root walks the top-level windows for their visuals; one destroyed during the walk (a
-        # message box's frame going as its game exits) makes it fail with BadWindow. The next walk
-        # no longer sees that window, so only that failure is tried again.
-        for attempt in range(3):
-            run = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, timeout=20)
-            if run.returncode == 0:
-                return read_xwd(run.stdout)
-            if b"BadWindow" not in run.stderr or attempt == 2:
-                sys.stderr.write(run.stderr.decode(errors="replace"))
-                raise subprocess.CalledProcessError(run.returncode, run.args)
+        """The whole screen as (width, height, rows of (r, g, b)).
+
+        xwd asks for the attributes of every window on the screen before it reads the pixels. A
+        window that goes away between its listing and that question (the box of a game that has
+        just exited, which the server removes only when it reads the closed connection, or the
+        window manager's frame around it) ends xwd with BadWindow; the dump is then taken again
+        over the windows that are left. Any other failure is reported."""
+        for attempt in range(5):
+            p = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=20)
+            if p.returncode == 0:
+                return read_xwd(p.stdout)
+            if b"BadWindow" not in p.stderr or attempt == 4:
+                raise RuntimeError("xwd -root: " + p.stderr.decode(errors="replace").strip())
+            print("xwd: a window went away during the dump; taking it again", file=sys.stderr, flush=True)
 
 
 def read_xwd(data):
