@@ -36,14 +36,14 @@ constexpr int kScreenWidth = 640, kScreenHeight = 1136;  // pixels, unless --win
 
 namespace {
 
-// Headless, the message box is logged (by the platform call) and dismissed at once; a link is
-// logged and not opened; the connectivity query answers --online.
+// Headless, a link is logged and not opened; the connectivity query answers --online. The message
+// box is the window's: logged (by the platform call) and shown on the core's in-frame panel, so a
+// screenshot shows it and `key enter` / `key back` or a tap on OK close it.
 eng::PlatformServices headlessServices(const host::Options& options) {
     eng::PlatformServices services;
     const bool online = options.online;
     services.isInternetAvailable = [online] { return online; };
     services.openLink = [](const std::string&) { return true; };
-    services.showMessageBox = [](const std::string&, const std::string&) {};
     return services;
 }
 
@@ -105,6 +105,7 @@ public:
             const host::AppResult r = host_.iterate(dt);
             if (r != host::AppResult::Continue) return host::exitCode(r);
             ++frame;
+            framesStepped_ = frame;
             pace_.afterFrame(frame * dt);
         }
         return 0;
@@ -129,9 +130,8 @@ private:
             reading.z = -1;
             host_.setDeviceTilt(reading);
         } else if (c.name == "key") {
-            const eng::KeyCode code = scriptKey(c.args[0]);
-            host_.key(code, true);
-            host_.key(code, false);
+            host_.key(c.key, true);
+            host_.key(c.key, false);
         } else if (c.name == "background") {
             host_.enterBackground();
         } else if (c.name == "foreground") {
@@ -147,25 +147,19 @@ private:
             else if (type == "int" && eng::parseInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
+            if (framesStepped_ == 0) {
+                // Nothing is on the screen yet (the game draws from its first frame on): refused,
+                // where it once wrote a black picture.
+                ENG_LOGE(kTag, "%s: line %d: a screenshot at %g s comes before the first frame; take it at %g s or later",
+                         options_.scriptPath.c_str(), c.line, c.time, 1.0 / options_.fps);
+                return host::AppResult::BadInput;
+            }
             if (!screenshot(c.args[0])) return host::AppResult::Failure;
         } else if (c.name == "quit") {
             host_.requestQuit();
             return host::AppResult::Success;
         }
         return host::AppResult::Continue;
-    }
-
-    // The key names a script may use, as the window's keys reach the game.
-    static eng::KeyCode scriptKey(const std::string& name) {
-        if (name == "back") return eng::KeyCode::Back;
-        if (name == "enter") return eng::KeyCode::Enter;
-        if (name == "space") return eng::KeyCode::Space;
-        if (name == "menu") return eng::KeyCode::Menu;
-        if (name == "left") return eng::KeyCode::Left;
-        if (name == "right") return eng::KeyCode::Right;
-        if (name == "up") return eng::KeyCode::Up;
-        if (name == "down") return eng::KeyCode::Down;
-        return eng::KeyCode::Other;
     }
 
     // The frame as the window would show it, into a software surface of the screen's size. False,
@@ -186,6 +180,7 @@ private:
     std::vector<host::ScriptCommand> queue_;
     std::unique_ptr<eng::Renderer> renderer_;  // made by the first screenshot
     eng::Size screen_;
+    long long framesStepped_ = 0;
     int nextTouchId_ = 1;
     int activeTouch_ = 0;
 };

@@ -165,7 +165,13 @@ bool HostCore::openStore() {
 AppResult HostCore::init(eng::Size surfacePixels, eng::PlatformServices services) {
     installGameIdentity();
     eng::EventLog::setEnabled(options_.eventLog);
-    eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
+    const std::string media = options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir;
+    if (const std::string problem = mediaFolderProblem(media); !problem.empty()) {
+        // Nothing could be drawn or heard: the game does not start on it.
+        ENG_LOGE(kTag, "%s; --media-dir names the folder that does", problem.c_str());
+        return AppResult::BadInput;
+    }
+    eng::Files::setMediaRoot(media);
     if (!openStore()) return AppResult::FolderInUse;
     if (!presetSettings_.empty()) {
         // The state a recorded session started from; it is no event of this run.
@@ -481,8 +487,9 @@ bool HostCore::drawFrame(eng::Renderer& renderer, eng::Scene* scene) {
     eng::View* view = eng::Director::getInstance()->getView();
     if (!view) return false;
     renderer.draw(scene, *view);
-    const bool onMenu = controlsHint_ && dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer()) != nullptr;
-    if (onMenu || muted()) signs_->draw(renderer, *view, onMenu, muted());
+    // Under a host panel (pause, a message) the keys do what the panel says.
+    const std::string hint = controlsHint_ && !anyPanelOpen() ? controlsHintText(hintWindowKeys_) : std::string();
+    if (!hint.empty() || muted()) signs_->draw(renderer, *view, hint, muted(), pixelDensity_);
     for (FramePanel* panel : panels_) {
         if (panel->isOpen()) panel->draw(renderer, *view);
     }

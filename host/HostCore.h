@@ -102,7 +102,8 @@ public:
     // services: the host's platform services, filled once; the core completes them before
     // installing them: an empty message box becomes the in-frame panel, an empty Java stand-in the
     // test ad networks when the options want them, and with --record the connectivity answers are
-    // recorded. Failure when the application failed to launch.
+    // recorded. BadInput, after a message naming it, when the media folder (--media-dir, else the
+    // default one) does not hold the game's media; Failure when the application failed to launch.
     AppResult init(eng::Size surfacePixels, eng::PlatformServices services);
     // Takes the data folder and opens the settings store in it: what init does first when the
     // host has not done it already (a window does it before it opens, so that a second game shows
@@ -194,8 +195,16 @@ public:
     // Where the preference is kept (before init; default: a file in the writable folder).
     void setPreferenceStore(HostPreferences::Store store) { preferenceStore_ = std::move(store); }
 
-    // Hosts with a keyboard show the one-line controls hint on the main menu.
-    void showControlsHint(bool on) { controlsHint_ = on; }
+    // Surface pixels per window unit (2 on a HiDPI screen; 1 where the two are the same): the
+    // signs' least sizes are in window units, so they read alike on either.
+    void setPixelDensity(float pixelsPerUnit) { pixelDensity_ = pixelsPerUnit > 0 ? pixelsPerUnit : 1; }
+
+    // Hosts with a keyboard show the controls hint on the main menu; `windowKeys`: it names F11
+    // and Ctrl+Q too (the window's, not a browser page's).
+    void showControlsHint(bool on, bool windowKeys = true) {
+        controlsHint_ = on;
+        hintWindowKeys_ = windowKeys;
+    }
 
     // ---- recording and replay ----
     // Records this session into path (see host/Recording.h): the head at launch, then every
@@ -262,6 +271,8 @@ private:
     HostPreferences preferences_;
     HostPreferences::Store preferenceStore_;   // empty: a file in the writable folder
     bool controlsHint_ = false;
+    bool hintWindowKeys_ = true;
+    float pixelDensity_ = 1;
     std::unique_ptr<Recorder> recorder_;       // with --record
     std::vector<eng::Settings::Entry> presetSettings_;
     unsigned long long seed_ = 0;

@@ -1,11 +1,10 @@
 #include "host/HostPreferences.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <sstream>
 
 #include "engine/base/Log.h"
+#include "engine/os/Os.h"
 
 namespace host {
 
@@ -26,22 +25,12 @@ bool readWhole(const std::string& path, std::string& text) {
     return ok;
 }
 
+// Through a staged file beside it: a crash or a full disk leaves the old file or the new one whole.
 bool writeWhole(const std::string& path, const std::string& text) {
-    const std::string temporary = path + ".new";
-    std::FILE* f = std::fopen(temporary.c_str(), "wb");
-    if (!f) {
-        ENG_LOGW(kTag, "cannot write %s: %s", temporary.c_str(), std::strerror(errno));
-        return false;
-    }
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) ok = false;
-    if (!ok) {
-        ENG_LOGW(kTag, "cannot write %s: %s", path.c_str(), std::strerror(errno));
-        std::remove(temporary.c_str());
-    }
-    return ok;
+    eng::os::StagedFile file;
+    if (file.create(path, ".new-") && file.write(text.data(), text.size()) && file.commit()) return true;
+    ENG_LOGW(kTag, "cannot write %s: %s", path.c_str(), file.error().c_str());
+    return false;
 }
 
 }  // namespace

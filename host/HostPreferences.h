@@ -21,8 +21,8 @@ public:
         std::function<bool(const std::string& text)> write;
     };
     static constexpr const char* kFileName = "host-preferences.txt";
-    // A file in a folder (ending in '/'): written to a temporary file beside it, then renamed over
-    // it, so a crash leaves the old file or the new one.
+    // A file in a folder (ending in '/'): written through a durable staged file beside it
+    // (eng::os::StagedFile), so a crash or a full disk leaves the old file or the new one.
     static Store fileIn(const std::string& folder);
 
     // The store to use from now on (before load).

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <limits>
 
+#include "app/GameIdentity.h"
 #include "engine/base/Numbers.h"
+#include "engine/os/Os.h"
 #include "host/Bounds.h"
 
 namespace host {
@@ -121,7 +123,11 @@ const std::vector<Flag> kFlags = {
      nullptr},
     {"media-dir", "DIR", "a directory", kWindow | kHeadless | kReplay | kPhone, false,
      kMediaDirHelp,
-     [](const char* v, Options& o, std::string& e) { return nonEmpty("media-dir", "a directory", v, o.mediaDir, e); },
+     [](const char* v, Options& o, std::string& e) {
+         if (!nonEmpty("media-dir", "a directory", v, o.mediaDir, e)) return false;
+         const std::string problem = mediaFolderProblem(o.mediaDir);
+         return problem.empty() || fail(e, "--media-dir: " + problem);
+     },
      nullptr},
     {"event-log", nullptr, nullptr, kEverywhere, false, "one line per platform event on stdout",
      [](const char*, Options& o, std::string&) { return o.eventLog = true; }, nullptr},
@@ -247,8 +253,9 @@ std::string usageText() {
         text += '\n';
     }
     text +=
-        "Window keys: mouse = touch, Left/Right or A/D = tilt, Escape/Backspace = back,\n"
-        "P = pause/resume, F11 = fullscreen.\n";
+        "Window keys: mouse = touch, Left/Right or A/D = tilt, Enter/Space = the screen's\n"
+        "main action (play, start, retry, close a panel, OK), Escape/Backspace = back,\n"
+        "P = pause/resume, M = mute/unmute, F11 = fullscreen and back, Ctrl+Q = quit.\n";
     return text;
 }
 
@@ -302,6 +309,13 @@ std::vector<std::vector<std::string>> recordedOptions(const Options& options) {
         if (!value.empty()) out.push_back({std::string("--") + f.name, value});
     }
     return out;
+}
+
+std::string mediaFolderProblem(const std::string& folder) {
+    const std::string probe = (folder.empty() || folder.back() == '/' ? folder : folder + "/") + kGameMediaProbe;
+    if (eng::os::pathKind(probe) == eng::os::PathKind::File) return "";
+    return "the media folder " + folder + " does not hold the game's media (no " + kGameMediaProbe +
+           " in it)";
 }
 
 }  // namespace host

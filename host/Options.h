@@ -71,6 +71,10 @@ std::string refusalFor(const Flag& flag, Host host);
 // Parses argv; returns false (with a message in error) on a bad flag or a flag the host chosen by
 // the command line (--headless, --replay or else the window) cannot honour. --help skips the
 // host check.
+// Why a folder cannot be the game's media folder ("" when it can): it does not hold the file every
+// launch reads first. The message names the folder.
+std::string mediaFolderProblem(const std::string& folder);
+
 bool parseOptions(int argc, char** argv, Options& out, std::string& error);
 // As parseOptions, for a host its platform chose rather than the command line (the phone): every
 // flag given must be that host's, --help included.

@@ -13,8 +13,8 @@ class Scene_MainGame;
 
 namespace host {
 
-// The canvas point of the main action of the screen on show: the menu's play button (while no
-// panel of the menu is open), the tap that starts a run (anywhere; the middle of the canvas), the
+// The canvas point of the main action of the screen on show: the menu's play button, or on an
+// open panel of the menu (candies, free candies) a point beside it, where a tap closes it; the tap that starts a run (anywhere; the middle of the canvas), the
 // game-over panel's retry button (once the panel shows). None while the screen takes no touch (a
 // scene change, touches locked, a run under way, the intro).
 std::optional<eng::Vec2> mainActionPoint();

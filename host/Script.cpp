@@ -54,6 +54,33 @@ private:
     std::size_t at_ = 0;
 };
 
+// The key names a script may use, as the window's keys reach the game.
+struct KeyName {
+    const char* name;
+    eng::KeyCode code;
+};
+const KeyName kKeys[] = {
+    {"back", eng::KeyCode::Back}, {"enter", eng::KeyCode::Enter}, {"space", eng::KeyCode::Space},
+    {"menu", eng::KeyCode::Menu}, {"left", eng::KeyCode::Left},   {"right", eng::KeyCode::Right},
+    {"up", eng::KeyCode::Up},     {"down", eng::KeyCode::Down},
+};
+
+bool scriptKey(const std::string& name, eng::KeyCode& out) {
+    for (const KeyName& k : kKeys) {
+        if (name == k.name) {
+            out = k.code;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string keyNames() {
+    std::string names;
+    for (const KeyName& k : kKeys) names += (names.empty() ? "" : ", ") + std::string(k.name);
+    return names;
+}
+
 bool isBoolText(const std::string& text) { return text == "true" || text == "false" || text == "1" || text == "0"; }
 
 bool toCoordinate(const std::string& text, float& out) {
@@ -101,6 +128,16 @@ bool parseCommand(std::string line, ScriptCommand& command, bool& blank, std::st
         why = "tilt takes the x acceleration in g, from -" + std::to_string(int(kTiltLimitG)) + " to " +
               std::to_string(int(kTiltLimitG));
         return false;
+    }
+    if (command.name == "key" && !scriptKey(command.args[0], command.key))
+        return (why = "key takes one of " + keyNames() + " (lower case), not \"" + command.args[0] + "\""), false;
+    if (command.name == "screenshot") {
+        // The rest of the line is the file name, blanks and all; double quotes around it are
+        // there for the reader and are not part of it.
+        std::string& path = command.args[0];
+        if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+        if (path.empty() || path.find('"') != std::string::npos)
+            return (why = "screenshot takes a file name, whole or in double quotes, holding no double quote"), false;
     }
     if (command.name == "set") {
         const std::string& type = command.args[1];

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine/base/Geometry.h"
+#include "engine/input/Events.h"
 #include "host/LineReader.h"
 
 namespace host {
@@ -18,6 +19,9 @@ struct ScriptCommand {
     std::vector<std::string> args;  // as written; `set`'s VALUE is the rest of the line
     eng::Vec2 point;      // tap, down, move, up, cancel: canvas points
     double tiltX = 0;     // tilt: the x acceleration, g
+    eng::KeyCode key = eng::KeyCode::None;  // key: back, enter, space, menu, left, right, up, down
+    // screenshot: args[0] is the file name, the rest of the line without the double quotes
+    // that may surround it
     int line = 0;
 };
 

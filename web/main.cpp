@@ -104,7 +104,7 @@ public:
         if (!frontEnd_.attach(window)) return false;
         frontEnd_.installAudio();
         core_.setPreferenceStore(pageStore());
-        core_.showControlsHint(tc_js_fine_pointer() != 0);
+        core_.showControlsHint(tc_js_fine_pointer() != 0, false);  // F11 and Ctrl+Q are the browser's
         motionSign_ = web::iosMotionSign() ? web::MotionSign::IosSafari : web::MotionSign::W3C;
         web::installPageListeners();
         return true;

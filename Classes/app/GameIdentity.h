@@ -6,3 +6,7 @@
 const eng::AppIdentity& gameIdentity();
 // Tells the engine (eng::setAppIdentity); every host calls it before launching the game.
 void installGameIdentity();
+
+// A file of the game's media that every launch reads first (the intro's sprite sheet), relative
+// to the media folder: a folder without it is not the game's media.
+inline constexpr const char* kGameMediaProbe = "SpriteBatch/SpriteBatch.plist";

@@ -229,6 +229,7 @@ void SdlFrontEnd::followOutputSize() {
     if (window_) SDL_GetWindowSize(window_, &ww, &wh);
     const eng::Size pixels(float(output_.width()), float(output_.height()));
     input_.setSurface(pixels, eng::Size(float(ww), float(wh)));
+    if (ww > 0) core_.setPixelDensity(pixels.width / float(ww));
     if (launched_) core_.resize(pixels);
 }
 

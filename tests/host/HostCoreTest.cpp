@@ -3,7 +3,9 @@
 // the default window's size on a screen.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -21,13 +23,17 @@
 #include "engine/storage/Settings.h"
 #include "framework/LayerAll.h"
 #include "game/Scene_MainGame.h"
+#include "menu/Scene_MainMenu.h"
 #include "host/ScreenActions.h"
 #include "support/TestPaths.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
+#include "engine/scene/Label.h"
 #include "host/HostCore.h"
+#include "host/HostPreferences.h"
+#include "host/HostSigns.h"
 #include "host/Recording.h"
 #include "sound/SE_Manager.h"
 #include "support/TempDir.h"
@@ -64,8 +70,8 @@ protected:
         eng::EventLog::setSink(nullptr);
     }
 
-    // As the headless runner launches: message boxes dismissed at once (or, with `framePanel`, shown
-    // on the core's own in-frame panel as in the window), links only logged.
+    // Links only logged; message boxes dismissed at once, as by a platform box nobody looks at (or,
+    // with `framePanel`, shown on the core's own in-frame panel as the window and headless do).
     bool launch(eng::Size surface = eng::Size(640, 1136), bool framePanel = false) {
         eng::PlatformServices services;
         if (!framePanel) services.showMessageBox = [](const std::string&, const std::string&) {};
@@ -328,8 +334,7 @@ TEST_F(HostSession, AWholeSessionPlaysByKeysAloneFromTheMenuToGameOverAndRetry) 
 }
 
 // On a modal host panel Enter and Space are its close (the message box's OK, the pause panel's
-// resume), and the screen below is not pressed. With no main action on screen (the intro, a
-// panel of the menu) they do nothing.
+// resume), and the screen below is not pressed.
 TEST_F(HostSession, OnAHostPanelEnterIsItsCloseAndNothingBelowIsPressed) {
     ASSERT_TRUE(launch(eng::Size(640, 1136), true));
     frames(3.5);
@@ -343,6 +348,59 @@ TEST_F(HostSession, OnAHostPanelEnterIsItsCloseAndNothingBelowIsPressed) {
     EXPECT_FALSE(host_->paused());
     frames(1.5);
     EXPECT_FALSE(sawEvent("scene Scene_MainGame")) << "the key also pressed the play button";
+    EXPECT_NE(std::string::npos, host::controlsHintText().find("Enter play"));
+    EXPECT_EQ(std::string::npos, host::controlsHintText().find("Esc"));
+    EXPECT_NE(std::string::npos, host::controlsHintText().find("Ctrl+Q quit"));
+    EXPECT_EQ(std::string::npos, host::controlsHintText(false).find("Ctrl+Q")) << "a page cannot quit";
+    EXPECT_EQ(std::string::npos, host::controlsHintText(false).find("F11"));
+    press(eng::KeyCode::Enter);
+    frames(1.5);
+    EXPECT_TRUE(sawEvent("scene Scene_MainGame"));
+    EXPECT_EQ("", host::controlsHintText()) << "a run has no hint";
+}
+
+// On the menu's own panels (candies, free candies) Enter and Space are the tap beside the panel
+// that closes it: the panel goes, nothing on it is bought or opened, no run starts and the title's
+// tap count is untouched; the next Enter presses the play button again.
+TEST_F(HostSession, OnTheMenusPanelsEnterAndSpaceCloseThePanel) {
+    launchToTheMenu();
+    auto* menu = dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer());
+    ASSERT_NE(nullptr, menu);
+    const eng::Vec2 moreCandy = menu->getMoreCandyLabel()->getPosition();
+    auto rowCentre = [](eng::Node* row) {
+        const eng::Rect box = row->getBoundingBox();
+        return row->getParent()->convertToWorldSpace(
+            eng::Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2));
+    };
+    struct Case {
+        const char* panel;
+        bool gun;
+        eng::KeyCode key;
+    };
+    for (const Case& c : {Case{"candies", false, eng::KeyCode::Enter}, Case{"free candies", true, eng::KeyCode::Space}}) {
+        SCOPED_TRACE(c.panel);
+        const int gun = eng::Settings::getInt("Gun"), taps = menu->getTitleTapCount();
+        tap(moreCandy);
+        frames(0.2);
+        ASSERT_TRUE(menu->isHeroShown());
+        if (c.gun) {
+            ASSERT_GT(menu->getHeroRows().size(), std::size_t(Scene_MainMenu::HERO_COUNT));
+            tap(rowCentre(menu->getHeroRows().at(Scene_MainMenu::HERO_COUNT)));  // "more free candies"
+            frames(0.2);
+            ASSERT_TRUE(menu->isGunShown());
+        }
+        // The hint says so.
+        EXPECT_NE(std::string::npos, host::controlsHintText().find("Enter or Esc close"));
+        EXPECT_EQ(std::string::npos, host::controlsHintText().find("Enter play"));
+        host_->key(c.key, true);
+        frames(0.1);
+        host_->key(c.key, false);
+        frames(0.5);
+        EXPECT_FALSE(menu->isHeroShown() || menu->isGunShown()) << "still open";
+        EXPECT_EQ(gun, eng::Settings::getInt("Gun"));
+        EXPECT_FALSE(sawEvent("scene Scene_MainGame"));
+        EXPECT_EQ(c.gun ? 1 : taps, menu->getTitleTapCount()) << "the key's tap landed on the title";
+    }
     press(eng::KeyCode::Enter);
     frames(1.5);
     EXPECT_TRUE(sawEvent("scene Scene_MainGame"));
@@ -370,6 +428,34 @@ TEST_F(HostSession, MuteIsTheHostsPreferenceKeptAcrossLaunchesAndNotTheGamesSett
     EXPECT_FALSE(eng::Audio::isMuted());
     host_.reset();
     eng::Audio::setMuted(false);
+}
+
+// The preference file is written whole through a staged file: afterwards the folder holds the
+// file alone, and a write that cannot land (the name taken by a folder) reports so, leaves what
+// was there and no staged file behind.
+TEST(HostPreferencesFile, IsWrittenWholeOrNotAtAllAndLeavesNothingBeside) {
+    auto names = [](const std::string& folder) {
+        std::vector<std::string> out;
+        for (const auto& e : std::filesystem::directory_iterator(folder)) out.push_back(e.path().filename().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    TempDir dir;
+    const std::string folder = dir.path() + "/";
+    host::HostPreferences::Store store = host::HostPreferences::fileIn(folder);
+    ASSERT_TRUE(store.write("muted 1\n"));
+    ASSERT_TRUE(store.write("muted 0\n"));
+    std::string text;
+    ASSERT_TRUE(store.read(text));
+    EXPECT_EQ("muted 0\n", text);
+    EXPECT_EQ(std::vector<std::string>{host::HostPreferences::kFileName}, names(folder));
+
+    TempDir blocked;
+    std::filesystem::create_directories(blocked.path() + "/" + host::HostPreferences::kFileName + "/inside");
+    host::HostPreferences::Store onFolder = host::HostPreferences::fileIn(blocked.path() + "/");
+    EXPECT_FALSE(onFolder.write("muted 1\n"));
+    EXPECT_EQ(std::vector<std::string>{host::HostPreferences::kFileName}, names(blocked.path()));
+    EXPECT_TRUE(std::filesystem::is_directory(blocked.path() + "/" + host::HostPreferences::kFileName + "/inside"));
 }
 
 // The signs the host draws over the frame: the controls hint along the menu's bottom edge (hosts
@@ -402,6 +488,112 @@ TEST_F(HostSession, TheControlsHintShowsOnTheMenuAndTheBadgeWhileMuted) {
     host_->showControlsHint(false);
     EXPECT_EQ(bottomInGame, sample(4, 1130)) << "no hint on a run";
     host_->dropOverlays();
+}
+
+// The signs keep a least size in surface pixels on any window: the hint's letters stay readable
+// on a small laptop's window (its lines within the frame's width), and the badge sits above every
+// screen's title. Measured in the drawn pixels: what the sign changed, and the tallest run of the
+// hint's white in one column (a capital's height).
+TEST_F(HostSession, TheSignsStayReadableOnSmallWindowsAndClearOfTheTitles) {
+    struct Case {
+        const char* what;
+        int w, h;
+        float density;  // surface pixels per window unit
+    };
+    const Case cases[] = {{"a phone's screen", 640, 1136, 1},
+                          {"1024x600 laptop, default window", 315, 560, 1},
+                          {"1366x768 laptop, default window", 414, 736, 1},
+                          {"1024x600 landscape", 1024, 600, 1},
+                          {"a HiDPI laptop's default window (315x560 units)", 630, 1120, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        std::unique_ptr<eng::Renderer> renderer = eng::Renderer::createSoftware(c.w, c.h);
+        ASSERT_TRUE(renderer);
+        auto grab = [&] {
+            host_->drawFrozenFrame(*renderer);
+            std::vector<uint32_t> px(std::size_t(c.w) * c.h);
+            SDL_RenderReadPixels(renderer->sdlRenderer(), nullptr, SDL_PIXELFORMAT_RGBA32, px.data(), c.w * 4);
+            return px;
+        };
+        struct Box {
+            int x0 = 1 << 30, y0 = 1 << 30, x1 = -1, y1 = -1;
+        };
+        auto changed = [&](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+            Box box;
+            for (int y = 0; y < c.h; ++y)
+                for (int x = 0; x < c.w; ++x)
+                    if (a[std::size_t(y) * c.w + x] != b[std::size_t(y) * c.w + x]) {
+                        box.x0 = std::min(box.x0, x), box.x1 = std::max(box.x1, x);
+                        box.y0 = std::min(box.y0, y), box.y1 = std::max(box.y1, y);
+                    }
+            return box;
+        };
+        // The box (surface pixels) overlaps the label's box (canvas points).
+        auto overlaps = [&](const Box& b, const eng::Node& label) {
+            const eng::Rect r = label.getBoundingBox();
+            const eng::Vec2 lo = label.getParent()->convertToWorldSpace(r.origin);
+            const eng::Vec2 hi = label.getParent()->convertToWorldSpace(
+                eng::Vec2(r.origin.x + r.size.width, r.origin.y + r.size.height));
+            const eng::Vec2 a = host_->surfaceToCanvas(eng::Vec2(float(b.x0), float(b.y1)));
+            const eng::Vec2 z = host_->surfaceToCanvas(eng::Vec2(float(b.x1), float(b.y0)));
+            return a.x < hi.x && z.x > lo.x && a.y < hi.y && z.y > lo.y;
+        };
+        host_->setPixelDensity(c.density);
+        ASSERT_TRUE(launch(eng::Size(float(c.w), float(c.h))));
+        frames(3.5);
+        auto* menu = dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer());
+        ASSERT_NE(nullptr, menu);
+        const std::vector<uint32_t> plain = grab();
+        host_->showControlsHint(true);
+        const std::vector<uint32_t> hinted = grab();
+        const Box hint = changed(plain, hinted);
+        ASSERT_GE(hint.x1, 0) << "no hint drawn";
+        const eng::Rect frame = eng::Director::getInstance()->getView()->getFrameOnSurface();
+        EXPECT_GE(hint.x0, int(frame.origin.x)) << "the hint leaves the frame";
+        EXPECT_LT(hint.x1, int(frame.origin.x + frame.size.width)) << "the hint leaves the frame";
+        int tallest = 0;
+        for (int x = hint.x0; x <= hint.x1; ++x) {
+            int run = 0;
+            for (int y = hint.y0; y <= hint.y1; ++y) {
+                const uint32_t v = hinted[std::size_t(y) * c.w + x];
+                const bool white = (v & 0xff) > 200 && ((v >> 8) & 0xff) > 200 && ((v >> 16) & 0xff) > 200;
+                run = white ? run + 1 : 0;
+                tallest = std::max(tallest, run);
+            }
+        }
+        EXPECT_GE(tallest, int(9 * c.density)) << "the hint's letters are too small to read";
+        EXPECT_FALSE(overlaps(hint, *menu->getMoreCandyLabel())) << "the hint covers MORE CANDY";
+
+        host_->showControlsHint(false);
+        host_->toggleMute();
+        const Box badge = changed(plain, grab());
+        ASSERT_GE(badge.x1, 0) << "no badge drawn";
+        EXPECT_GE(badge.y1 - badge.y0 + 1, int(16 * c.density)) << "the badge is too small to read";
+        EXPECT_FALSE(overlaps(badge, *menu->getTitleLabel())) << "the badge covers the menu's title";
+
+        // The game-over screen's title, on a run the keys start and the flat ball ends.
+        press(eng::KeyCode::Enter);
+        frames(1.5);
+        press(eng::KeyCode::Enter);
+        auto* game = dynamic_cast<Scene_MainGame*>(LayerAll::getRunningLayer());
+        ASSERT_NE(nullptr, game);
+        for (int i = 0; i < 120 * 60 && !(game->isGameOver && host::gameOverPanelShown(*game)); ++i)
+            host_->iterate(1.0 / 60);
+        frames(1.0);
+        const std::vector<uint32_t> muted = grab();
+        host_->toggleMute();
+        const eng::Label* title = nullptr;
+        for (eng::Node* n : game->gameOverNodes) {
+            if (auto* l = dynamic_cast<eng::Label*>(n); l && l->getString() == "GAME OVER!") title = l;
+        }
+        ASSERT_NE(nullptr, title);
+        const Box overTitle = changed(grab(), muted);
+        ASSERT_GE(overTitle.x1, 0);
+        EXPECT_FALSE(overlaps(overTitle, *title)) << "the badge covers GAME OVER!";
+        host_->dropOverlays();
+    }
 }
 
 // ---- recordings -----------------------------------------------------------------------------

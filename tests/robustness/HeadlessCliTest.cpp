@@ -59,6 +59,9 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{"--data-dir"}, "--data-dir needs a directory"},
         {{"--data-dir", ""}, "--data-dir takes a directory, not an empty word"},  // not the player's store
         {{"--media-dir", ""}, "--media-dir takes a directory"},
+        // A folder without the game's media once played invisibly (headless) or opened a black window.
+        {{"--media-dir", "/nonexistent"}, "--media-dir: the media folder /nonexistent does not hold the game's media"},
+        {{"--media-dir", "/tmp"}, "--media-dir: the media folder /tmp does not hold the game's media"},
         {{"--record", ""}, "--record takes a file"},
         {{"--log-level"}, "--log-level needs debug, info, warning or error"},
         {{"--log-level", "verbose"}, "--log-level takes debug, info, warning or error"},
@@ -162,6 +165,16 @@ TEST(HeadlessCli, TheWindowRefusesASizeLargerThanItsDisplay) {
     }
 }
 
+// The window refuses a folder without the game's media as headless does, before any window opens.
+TEST(HeadlessCli, TheWindowRefusesAMediaFolderWithoutTheGamesMedia) {
+    TempDir data;
+    const GameExit run = runGame({"--data-dir", data.path(), "--media-dir", data.path(), "--quit-after", "0.5"}, 30);
+    EXPECT_TRUE(run.exitedWith(2)) << run.describe();
+    EXPECT_TRUE(contains(run.err, "--media-dir: the media folder " + data.path() + " does not hold the game's media"))
+        << run.err;
+    EXPECT_FALSE(run.reportedAFault()) << run.err;
+}
+
 TEST(HeadlessCli, AScriptThatCannotBeReadExitsWithTwo) {
     TempDir data;
     for (const std::string& path : {data.file("no-such-script.txt"), data.path()}) {
@@ -201,6 +214,12 @@ TEST(HeadlessCli, BadScriptLinesExitWithTwoNamingTheLine) {
         {"tilt without a value", "1 tilt", "line 3: tilt takes 1 argument(s)"},
         {"tilt not a number", "1 tilt left", "line 3: tilt takes the x acceleration"},
         {"key without a name", "1 key", "line 3: key takes 1 argument(s)"},
+        {"key in capitals", "1 key ENTER", "line 3: key takes one of back, enter, space, menu, left, right, up, down"},
+        {"a host key (mute)", "1 key m", "line 3: key takes one of"},
+        {"a window key (full screen)", "1 key f11", "line 3: key takes one of"},
+        {"key with words after it", "1 key enter extra", "line 3: key takes one of"},
+        {"screenshot with a stray quote", "1 screenshot \"a.png", "line 3: screenshot takes a file name"},
+        {"screenshot of empty quotes", "1 screenshot \"\"", "line 3: screenshot takes a file name"},
         {"screenshot without a path", "1 screenshot", "line 3: screenshot takes 1 argument(s)"},
         {"quit with words after it", "1 quit now", "line 3: quit takes no arguments"},
         {"background with words after it", "1 background 5", "line 3: background takes no arguments"},
@@ -247,7 +266,7 @@ TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
         "0 move 5 5\n"
         "0 cancel 5 5\n"
         "0.1 key back\n"           // the intro ignores it
-        "0.2 key volume_up\n"
+        "0.2 key menu\n"          // a key the game has no use for
         "0.3 set Gun int -2147483648\n"
         "0.3 set Gun int 2147483647\n"
         "0.3 set Hero_Select int 77\n"  // no such candy
@@ -306,6 +325,20 @@ TEST(HeadlessCli, AScreenshotThatCannotBeWrittenWholeEndsTheRunWithOne) {
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << "written whole";
+
+    // Before the first frame nothing is on the screen: refused naming the line, no picture written.
+    const GameExit early = runScript(data, "# first\n0 screenshot " + data.file("early.png") + "\n1 quit\n");
+    EXPECT_TRUE(early.exitedWith(2)) << early.describe();
+    EXPECT_TRUE(contains(early.err, "line 2: a screenshot at 0 s comes before the first frame")) << early.err;
+    EXPECT_FALSE(std::ifstream(data.file("early.png")).good());
+
+    // The rest of the line is the name, blanks kept; double quotes around it are not part of it.
+    const GameExit spaced = runScript(data, "1 screenshot " + data.file("a b.png") + "\n1 screenshot \"" +
+                                                data.file("c  d.png") + "\"\n1.5 quit\n");
+    ASSERT_TRUE(spaced.exitedWith(0)) << spaced.describe();
+    EXPECT_GT(readWholeFile(data.file("a b.png")).size(), 8u);
+    EXPECT_GT(readWholeFile(data.file("c  d.png")).size(), 8u);
+    EXPECT_FALSE(std::ifstream(data.file("\"c  d.png\"")).good());
 }
 
 }  // namespace

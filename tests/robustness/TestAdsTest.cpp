@@ -242,7 +242,8 @@ TEST(TestAds, WithAdsNoneEveryLineIsAsWithoutTheFlagAndTestAdsAddOnlyTheRewards)
 }
 
 TEST(TestAds, OfflineTheRowsOnlyWarnAndNothingIsShown) {
-    const GameExit run = play(kMenuOffers, {"--ads", "test"});
+    // Each warning is the window's modal box: Enter is its OK before the next row is tapped.
+    const GameExit run = play(kMenuOffers + "5.0 key enter\n9.0 key enter\n12.2 key enter\n", {"--ads", "test"});
     ASSERT_TRUE(run.exitedWith(0)) << run.describe();
     const std::vector<std::string> bodies = eventBodiesOf(run.out);
     EXPECT_EQ(countOf(bodies, "messagebox \"Error\" \"No Internet access!\\nPlease check your network connection and "
@@ -252,6 +253,34 @@ TEST(TestAds, OfflineTheRowsOnlyWarnAndNothingIsShown) {
     EXPECT_EQ(countOf(bodies, kFyberVideo), 0);
     EXPECT_EQ(countOf(bodies, "openurl https://example.org/more"), 0);
     EXPECT_EQ(countOf(bodies, "java module/Module isInternetAvailable"), 3);
+}
+
+// Headless shows the host's message box as the window does: modal over the panel it came from,
+// drawn in a screenshot, closed by the back key (or Enter, or its OK) without closing the panel.
+TEST(TestAds, HeadlessTheMessageBoxIsTheWindowsAndTheKeysActOnIt) {
+    TempDir dir;
+    writeWholeFile(dir.file("script.txt"),
+                   "3.7 tap 320 170\n"   // MORE CANDY
+                   "4.2 tap 320 205\n"   // FREE CANDY
+                   "4.5 screenshot " + dir.file("panel.png") + "\n"
+                   "4.6 tap 320 830\n"   // row 0, offline: the box
+                   "5.0 screenshot " + dir.file("box.png") + "\n"
+                   "5.2 tap 320 455\n"   // row 3: under the box, nothing
+                   "5.5 key back\n"      // the box's, not the panel's
+                   "5.8 tap 320 455\n"   // row 3 again: the panel is still open
+                   "6.2 key enter\n"
+                   "6.5 key back\n"      // now the panel's
+                   "7.5 quit\n");
+    std::vector<std::string> args = localRun(dir.path());
+    args.insert(args.end(), {"--script", dir.file("script.txt"), "--event-log"});
+    const GameExit run = runGame(args, 60);
+    ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+    const std::vector<std::string> bodies = eventBodiesOf(run.out);
+    EXPECT_EQ(countOf(bodies, "messagebox \"Error\" \"No Internet access!\\nPlease check your network connection and "
+                              "try again.\""),
+              2)
+        << run.out;
+    EXPECT_NE(readWholeFile(dir.file("panel.png")), readWholeFile(dir.file("box.png")));
 }
 
 TEST(TestAds, TheWindowStartsThemUnaskedAndAdsNoneSwitchesThemOff) {
