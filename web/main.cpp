@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "bridge/Module.h"
 #include "engine/audio/Audio.h"
 #include "engine/audio/SdlMixerAudio.h"
@@ -40,9 +41,14 @@
 #include "host/SdlInput.h"
 #include "host/SdlRenderer.h"
 #include "host/SharerLink.h"
+#include "host/TestAdNetworks.h"
 #include "web/BrowserPage.h"
+#include "web/CanvasSize.h"
 #include "web/Motion.h"
 #include "web/QueryOptions.h"
+#include "web/Streaming.h"
+#include "web/TestMode.h"
+#include "web/WakeLock.h"
 
 namespace {
 
@@ -66,27 +72,31 @@ public:
             ENG_LOGE(kTag, "cannot start video: %s", SDL_GetError());
             return false;
         }
-        // The canvas fills the viewport (or takes window=WxH, in CSS pixels), at the device's
-        // pixel density.
-        eng::Size css = web::viewportCssPixels();
-        int w = options_.windowWidth > 0 ? options_.windowWidth : std::max(1, int(css.width));
-        int h = options_.windowHeight > 0 ? options_.windowHeight : std::max(1, int(css.height));
-        const Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (options_.windowWidth > 0 ? 0 : SDL_WINDOW_RESIZABLE);
-        window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
+        // The canvas fills the viewport (or takes window=WxH, in CSS pixels), drawn at the
+        // device's pixel density up to a cap (web/CanvasSize.h). SDL's window units are the
+        // drawing buffer's pixels, for the WebGL and the software renderer alike; the page sets
+        // the canvas's CSS size itself.
+        const eng::Size css = canvasCssSize();
+        const web::Backing backing = backingFor(css);
+        window_ = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, backing.width,
+                                   backing.height, 0);
         if (!window_) {
-            ENG_LOGE(kTag, "cannot make a %dx%d canvas: %s", w, h, SDL_GetError());
+            ENG_LOGE(kTag, "cannot make a %dx%d canvas: %s", backing.width, backing.height, SDL_GetError());
             return false;
         }
+        emscripten_set_element_css_size("#canvas", css.width, css.height);
+        cssSize_ = css;
         sdlRenderer_ = host::makeWindowRenderer(window_, kTag);
         if (!sdlRenderer_) return false;
         renderer_ = eng::Renderer::createForWindow(sdlRenderer_);
         if (!renderer_) return false;
 
         if (auto backend = eng::makeSdlMixerAudioBackend()) {
-            eng::Audio::setBackend(std::move(backend));
+            eng::Audio::setBackend(web::streamingAudio(std::move(backend)));
         } else {
             ENG_LOGI(kTag, "no audio: the game plays silently");
         }
+        web::announceStreamedFiles(kMediaDir);
         core_.useMessageOverlay();
         eng::Device::setOpenURLHandler([](const std::string& url) { return web::openInNewTab(url); });
         installServices();
@@ -96,19 +106,31 @@ public:
         return true;
     }
 
-    // The persistent folder is loaded: the next animation frame launches the game.
-    void storageReady(bool persistent) {
+    // The persistent folder is loaded, with the settings stored there: the next animation
+    // frame launches the game.
+    void storageReady(bool persistent, std::vector<eng::Settings::Entry> stored) {
         storageLoaded_ = true;
         persistent_ = persistent;
+        core_.presetSettings(std::move(stored));
+    }
+
+    // Another tab plays now: this one stops for good (its page shows why).
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        if (launched_) core_.enterBackground();
+        eng::BrowserStorage::stop();
+        wakeLock_.follow(false, true);
     }
 
     void tick() {
-        if (!storageLoaded_) return;
+        if (!storageLoaded_ || stopped_) return;
         if (!launched_ && !launch()) {
             emscripten_cancel_main_loop();
             return;
         }
         pumpEvents();
+        wakeLock_.follow(!hidden_, core_.paused());
         if (core_.inBackground()) {
             clock_.restart(secondsNow());
             return;
@@ -125,12 +147,11 @@ public:
             renderer_->present();
             if (!firstFrameShown_) {
                 firstFrameShown_ = true;
-                EM_ASM({ Module.tcFirstFrameMs = performance.now(); });
+                web::firstFrameDrawn();
             }
         }
         if (options_.quitAfter > 0 && eng::Director::getInstance()->getTotalTime() >= options_.quitAfter) {
             if (autoplay_) autoplay_->finish(eng::Director::getInstance()->getTotalTime());
-            eng::BrowserStorage::syncNow();
             emscripten_cancel_main_loop();
         }
     }
@@ -154,7 +175,9 @@ public:
     }
 
     void visibility(bool hidden) {
-        if (!launched_) return;
+        hidden_ = hidden;
+        if (!launched_ || stopped_) return;
+        wakeLock_.follow(!hidden, core_.paused());
         if (hidden) {
             mouseHeld_ = false;
             fingers_.clear();
@@ -174,16 +197,19 @@ public:
         auto* game = dynamic_cast<Scene_MainGame*>(eng::Director::getInstanceIfExists() ? LayerAll::getRunningLayer() : nullptr);
         if (game && game->ball && game->ball->getParent() == game)
             std::snprintf(ball, sizeof ball, "%.2f", game->ball->getPositionX());
-        char text[384];
+        char text[512];
         eng::Director* director = eng::Director::getInstanceIfExists();
         std::snprintf(text, sizeof text,
                       "{\"launched\":%s,\"persistent\":%s,\"frames\":%u,\"time\":%.3f,\"background\":%s,"
-                      "\"tilt\":%.4f,\"ballX\":%s,\"runs\":%d,\"best\":%d,\"syncs\":%d,\"heapBytes\":%u}",
-                      launched_ ? "true" : "false", persistent_ ? "true" : "false",
+                      "\"tilt\":%.4f,\"ballX\":%s,\"runs\":%d,\"best\":%d,\"syncs\":%d,\"heapBytes\":%u,"
+                      "\"testMode\":%s,\"stopped\":%s,\"awake\":%s,\"backing\":[%d,%d]}",
+                      launched_ ? "true" : "false", persistent_ && eng::BrowserStorage::persistent() ? "true" : "false",
                       director ? director->getFrameCount() : 0u, director ? director->getTotalTime() : 0.0,
                       core_.inBackground() ? "true" : "false", lastTiltX_, ball, autoplay_ ? autoplay_->runs() : 0,
-                      autoplay_ ? autoplay_->best() : 0, eng::BrowserStorage::completedSyncs(),
-                      unsigned(EM_ASM_INT({ return HEAP8.length; })));
+                      autoplay_ ? autoplay_->best() : 0, eng::BrowserStorage::completedWrites(),
+                      unsigned(EM_ASM_INT({ return HEAP8.length; })), testMode() ? "true" : "false",
+                      stopped_ ? "true" : "false", wakeLock_.wanted() ? "true" : "false", output_.width(),
+                      output_.height());
         return text;
     }
 
@@ -195,7 +221,11 @@ private:
             ENG_LOGE(kTag, "the game did not launch");
             return false;
         }
-        if (persistent_) eng::BrowserStorage::keepSynced(eng::Settings::path());
+        if (persistent_) eng::BrowserStorage::keepSynced();
+        // The browser's switch for test ads is the query item, not the command line's flag.
+        if (host::TestAdNetworks* ads = core_.testAds()) {
+            ads->card().setFooter("Not a real ad.\nOpen the page with ?ads=none to switch test ads off.");
+        }
         eng::Director::getInstance()->setDrawHook([this](eng::Scene* scene) { drawFrame(scene); });
         clock_.restart(secondsNow());
         return true;
@@ -216,18 +246,34 @@ private:
         if (renderer_ && core_.drawFrame(*renderer_, scene)) drewFrame_ = true;
     }
 
-    // The canvas keeps filling the viewport when it changes (a rotation, a resized window, the
-    // address bar sliding away); with window=WxH it keeps that size.
-    void followViewport() {
-        if (options_.windowWidth > 0) return;
+    // The canvas's size in CSS pixels: the viewport, or window=WxH.
+    eng::Size canvasCssSize() const {
+        if (options_.windowWidth > 0) return eng::Size(float(options_.windowWidth), float(options_.windowHeight));
         const eng::Size css = web::viewportCssPixels();
-        const int w = std::max(1, int(css.width)), h = std::max(1, int(css.height));
+        return eng::Size(std::max(1.0f, std::floor(css.width)), std::max(1.0f, std::floor(css.height)));
+    }
+
+    static web::Backing backingFor(eng::Size css) {
+        return web::backingSize(css, web::devicePixelRatio(),
+                                eng::Size(AppDelegate::DESIGN_WIDTH, AppDelegate::DESIGN_HEIGHT));
+    }
+
+    // The canvas keeps filling the viewport when it changes (a rotation, a resized window, the
+    // address bar sliding away, a zoom that changes the pixel ratio); with window=WxH it keeps
+    // that size.
+    void followViewport() {
+        const eng::Size css = canvasCssSize();
+        const web::Backing backing = backingFor(css);
         int cw = 0, ch = 0;
         SDL_GetWindowSize(window_, &cw, &ch);
-        if (w == cw && h == ch) return;
-        SDL_SetWindowSize(window_, w, h);  // the drawing buffer, in device pixels
-        emscripten_set_element_css_size("#canvas", w, h);  // SDL leaves the CSS size as it was
+        if (backing.width != cw || backing.height != ch) SDL_SetWindowSize(window_, backing.width, backing.height);
+        if (css.width != cssSize_.width || css.height != cssSize_.height) {
+            emscripten_set_element_css_size("#canvas", css.width, css.height);
+            cssSize_ = css;
+        }
     }
+
+    bool testMode() const { return web::playsOnTemporaryStore(options_); }
 
     void followOutputSize() {
         if (output_.follow(sdlRenderer_)) core_.resize(eng::Size(float(output_.width()), float(output_.height())));
@@ -326,6 +372,9 @@ private:
     host::RealClock clock_;
     std::unique_ptr<host::Autoplay> autoplay_;
     bool storageLoaded_ = false, persistent_ = false, launched_ = false;
+    bool stopped_ = false, hidden_ = false;
+    web::WakeLock wakeLock_;
+    eng::Size cssSize_;  // the canvas's CSS size as last set
     bool drewFrame_ = false, firstFrameShown_ = false;
     host::RendererOutput output_;  // the drawing buffer, device pixels
     bool mouseHeld_ = false;
@@ -342,6 +391,20 @@ Page* g_page = nullptr;  // lives as long as the page
 
 void tickPage() { g_page->tick(); }
 
+// The store the game plays on: a temporary one for a page in test mode; else the site's, once
+// no other tab plays on it.
+void mountStore(const host::Options& options) {
+    auto ready = [](bool persistent, std::vector<eng::Settings::Entry> stored) {
+        g_page->storageReady(persistent, std::move(stored));
+    };
+    if (web::playsOnTemporaryStore(options)) {
+        web::showTestMode();
+        eng::BrowserStorage::mountInMemory(kDataDir, ready);
+        return;
+    }
+    web::whenThisTabPlays([ready] { eng::BrowserStorage::mount(kDataDir, ready); });
+}
+
 }  // namespace
 
 extern "C" {
@@ -351,6 +414,9 @@ EMSCRIPTEN_KEEPALIVE void tc_page_motion(double x, double y, double z) {
 }
 EMSCRIPTEN_KEEPALIVE void tc_page_visibility(int hidden) {
     if (g_page) g_page->visibility(hidden != 0);
+}
+EMSCRIPTEN_KEEPALIVE void tc_page_stop() {
+    if (g_page) g_page->stop();
 }
 // A JSON line of the page's state, for tests and benchmarks (Module.ccall('tc_page_status', ...)).
 EMSCRIPTEN_KEEPALIVE const char* tc_page_status() {
@@ -379,7 +445,7 @@ int main() {
         web::consoleWarn("page: the game cannot start in this browser");
         return 1;
     }
-    eng::BrowserStorage::mount(kDataDir, [](bool persistent) { g_page->storageReady(persistent); });
+    mountStore(options);
     // The browser's animation frame drives the loop; main returns and the page lives on.
     emscripten_set_main_loop(tickPage, 0, 0);
     return 0;

@@ -97,6 +97,7 @@ struct Store {
     bool batchInTransaction = false;         // the outermost batch opened a transaction
     std::vector<std::string> batchEvents;    // `set` lines held back until the batch commits
     bool batchWrote = false;                 // the open batch's transaction holds a set
+    std::vector<Settings::Entry> batchChanged;  // its keys, for the commit observer (only with one)
 #if TC_SETTINGS_CHECKPOINT_THREAD
     // Null without a worker (none could start): SQLite then checkpoints on the game thread.
     std::unique_ptr<storage::Checkpointer> checkpointer;
@@ -130,6 +131,7 @@ struct Store {
         batchInTransaction = false;
         batchEvents.clear();
         batchWrote = false;
+        batchChanged.clear();
     }
 
     // Before each statement that may commit.
@@ -145,13 +147,13 @@ Store& store() {
     return s;
 }
 
-std::function<void(bool)>& commitObserver() {
-    static std::function<void(bool)> observer;
+Settings::CommitObserver& commitObserver() {
+    static Settings::CommitObserver observer;
     return observer;
 }
 
-void tellCommitted(bool batch) {
-    if (const auto& observer = commitObserver()) observer(batch);
+void tellCommitted(bool batch, const std::vector<Settings::Entry>& changed) {
+    if (const auto& observer = commitObserver()) observer(batch, changed);
 }
 
 enum class OpenResult { Ok, Unusable, Failed };
@@ -436,6 +438,14 @@ std::string valueText(const Value& v) {
     return "";
 }
 
+// What entries() gives for a value: the type's name and the value as text.
+Settings::Entry entryOf(const std::string& key, const Value& v) {
+    std::string text = v.type == ValueType::String ? v.text
+                       : v.type == ValueType::Bool ? EventLog::boolText(v.number != 0)
+                                                   : std::to_string(v.number);
+    return Settings::Entry{key, typeName(v.type), std::move(text)};
+}
+
 void write(const std::string& key, Value v) {
     Store& s = store();
     bool committed = false;  // on its own, outside a batch's transaction
@@ -458,6 +468,12 @@ void write(const std::string& key, Value v) {
                      sqlite3_errmsg(s.db));
         } else if (s.batchInTransaction) {
             s.batchWrote = true;
+            if (commitObserver()) {
+                auto same = std::find_if(s.batchChanged.begin(), s.batchChanged.end(),
+                                         [&](const Settings::Entry& e) { return e.key == key; });
+                if (same != s.batchChanged.end()) *same = entryOf(key, v);
+                else s.batchChanged.push_back(entryOf(key, v));
+            }
         } else {
             committed = true;
         }
@@ -479,7 +495,7 @@ void write(const std::string& key, Value v) {
             EventLog::emit("set", line);
         }
     }
-    if (committed) tellCommitted(false);
+    if (committed && commitObserver()) tellCommitted(false, {entryOf(key, s.cache.at(key))});
 }
 
 const Value* find(const std::string& key) {
@@ -492,12 +508,7 @@ const Value* find(const std::string& key) {
 
 std::vector<Settings::Entry> Settings::entries() {
     std::vector<Entry> out;
-    for (const auto& [key, v] : store().cache) {
-        std::string text = v.type == ValueType::String ? v.text
-                           : v.type == ValueType::Bool ? EventLog::boolText(v.number != 0)
-                                                       : std::to_string(v.number);
-        out.push_back(Entry{key, typeName(v.type), std::move(text)});
-    }
+    for (const auto& [key, v] : store().cache) out.push_back(entryOf(key, v));
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     return out;
 }
@@ -507,6 +518,7 @@ void Settings::beginBatch() {
     if (s.batchDepth++ > 0) return;
     s.batchInTransaction = false;
     s.batchWrote = false;
+    s.batchChanged.clear();
     if (!s.db) return;
     s.beginWrite();
     char* error = nullptr;
@@ -538,8 +550,10 @@ void Settings::commitBatch() {
     s.batchWrote = false;
     std::vector<std::string> events;
     events.swap(s.batchEvents);
+    std::vector<Entry> changed;
+    changed.swap(s.batchChanged);
     for (const std::string& line : events) EventLog::emit("set", line);
-    if (committed) tellCommitted(true);
+    if (committed) tellCommitted(true, changed);
 }
 
 bool Settings::open(const std::string& directory) {
@@ -615,7 +629,7 @@ void Settings::didEnterBackground() {
     sqlite3_wal_checkpoint_v2(s.db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
 }
 
-void Settings::setCommitObserver(std::function<void(bool batch)> observer) {
+void Settings::setCommitObserver(CommitObserver observer) {
     commitObserver() = std::move(observer);
 }
 
