@@ -32,10 +32,11 @@ def kinds(lines, *wanted):
 
 
 def wait_store_copied(b):
-    """Everything written so far is in IndexedDB, so a reload finds it: a copy has finished and
-    none is due or running (writes close together share one copy)."""
-    settled = "var s = Module.tcStore; return !!s && !s.dirty && !s.busy && !s.timer;"
-    b.wait(lambda: b.status()["syncs"] >= 1 and b.js(settled), 10, "the store copied to IndexedDB")
+    """Everything written so far is in IndexedDB, so a reload finds it: no write is pending or
+    running."""
+    settled = ("var s = Module.tcStore; return !!s && s.inFlight == 0 && !Object.keys(s.pending).length && "
+               "!Object.keys(s.files).length;")
+    b.wait(lambda: b.status()["syncs"] >= 1 and b.js(settled), 10, "the store written to IndexedDB")
 
 
 class BrowserCase(unittest.TestCase):
@@ -122,10 +123,9 @@ class BrowserGame(BrowserCase):
         self.assertEqual(b.js("return Module.setting('Hi_Score_1');"), best)
         self.assertEqual(b.js("return Module.setting('Setup_Time_00');"), "true")
 
-    def test_a_hidden_tab_stops_frames_and_copies_the_store(self):
+    def test_a_hidden_tab_stops_frames(self):
         b = self.start()
         b.wait_event("scene Scene_MainMenu", 30)
-        syncs = b.status()["syncs"]
         b.set_hidden(True)
         time.sleep(0.2)
         s1 = b.status()
@@ -134,7 +134,6 @@ class BrowserGame(BrowserCase):
         self.assertTrue(s2["background"])
         self.assertEqual(s1["frames"], s2["frames"], "frames went on in a hidden tab")
         self.assertEqual(s1["time"], s2["time"])
-        b.wait(lambda: b.status()["syncs"] > syncs, 5, "a copy when the tab was hidden")
         shown = time.monotonic()
         b.set_hidden(False)
         b.wait(lambda: b.status()["frames"] > s2["frames"] + 10, 5, "frames again once visible")
