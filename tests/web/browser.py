@@ -58,9 +58,11 @@ class Server:
 
     def __init__(self, directory=None, routes=None):
         routes = routes or {}
+        hits = self.hits = []  # (path with its query, time.monotonic()) of every request, in order
 
         class Handler(QuietHandler):
             def do_GET(self):
+                hits.append((self.path, time.monotonic()))
                 path = self.path.split("?", 1)[0]
                 if path in routes:
                     status, headers, body = routes[path]
@@ -93,9 +95,10 @@ class Server:
 
 
 class Browser:
-    """Headless Chromium with a fresh profile; width x height is the window in CSS pixels."""
+    """Headless Chromium with a fresh profile (or the one given, kept); width x height is the
+    window in CSS pixels, scale the device's pixels per CSS pixel."""
 
-    def __init__(self, width=360, height=640, profile=None, extra_args=()):
+    def __init__(self, width=360, height=640, profile=None, extra_args=(), scale=1):
         self.own_profile = profile is None
         self.profile = profile or tempfile.mkdtemp(prefix="tc-chromium-")
         options = webdriver.ChromeOptions()
@@ -115,8 +118,9 @@ class Browser:
         self.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": CONSOLE_HOOK})
         # The window size includes no browser chrome in headless mode; pin the viewport exactly.
         self.cdp("Emulation.setDeviceMetricsOverride",
-                 {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
+                 {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
         self.width, self.height = width, height
+        self.killed = False
 
     def cdp(self, method, params=None):
         return self.driver.execute_cdp_cmd(method, params or {})
@@ -126,6 +130,11 @@ class Browser:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
+
+    def js_async(self, script, *args):
+        """Runs script with `done` bound to a function that takes its result."""
+        return self.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1];\n" + script, *args)
 
     def lines(self, level=None):
         entries = self.js("return window.__lines || [];") or []
@@ -216,9 +225,38 @@ class Browser:
     def screenshot(self, path):
         self.driver.save_screenshot(path)
 
+    def browser_pids(self):
+        """The browser's main process (the one given this profile, not one of its helpers)."""
+        pids = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % name, "rb") as f:
+                    args = f.read().split(b"\0")
+            except OSError:
+                continue
+            if b"--user-data-dir=" + self.profile.encode() in args and not any(a.startswith(b"--type=") for a in args):
+                pids.append(int(name))
+        return pids
+
+    def kill(self, pids=None):
+        """SIGKILL to the browser (pids: from browser_pids(), found beforehand), as when a phone's
+        system ends it: nothing of it runs on."""
+        import signal
+        for pid in pids if pids is not None else self.browser_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.killed = True
+
     def close(self):
         try:
-            self.driver.quit()
+            if self.killed:
+                self.driver.service.stop()
+            else:
+                self.driver.quit()
         finally:
             if self.own_profile:
                 shutil.rmtree(self.profile, ignore_errors=True)
