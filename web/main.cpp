@@ -42,6 +42,7 @@
 #include "host/SdlRenderer.h"
 #include "host/SharerLink.h"
 #include "host/TestAdNetworks.h"
+#include "sound/SE_Manager.h"
 #include "web/BrowserPage.h"
 #include "web/CanvasSize.h"
 #include "web/Motion.h"
@@ -191,7 +192,9 @@ public:
 
     // The page's state as one JSON object: launch, storage, frames and game time, background, the
     // last tilt reported (g), the ball's x on a run (canvas points, null elsewhere), the bot's runs
-    // and best score, finished copies to IndexedDB and the WebAssembly memory's size (bytes).
+    // and best score, finished writes to IndexedDB, the WebAssembly memory's size (bytes), test
+    // mode, whether another tab took the game, whether the screen is wanted awake, the drawing
+    // buffer (pixels) and whether music plays.
     std::string status() const {
         char ball[32] = "null";
         auto* game = dynamic_cast<Scene_MainGame*>(eng::Director::getInstanceIfExists() ? LayerAll::getRunningLayer() : nullptr);
@@ -202,14 +205,14 @@ public:
         std::snprintf(text, sizeof text,
                       "{\"launched\":%s,\"persistent\":%s,\"frames\":%u,\"time\":%.3f,\"background\":%s,"
                       "\"tilt\":%.4f,\"ballX\":%s,\"runs\":%d,\"best\":%d,\"syncs\":%d,\"heapBytes\":%u,"
-                      "\"testMode\":%s,\"stopped\":%s,\"awake\":%s,\"backing\":[%d,%d]}",
+                      "\"testMode\":%s,\"stopped\":%s,\"awake\":%s,\"backing\":[%d,%d],\"music\":%s}",
                       launched_ ? "true" : "false", persistent_ && eng::BrowserStorage::persistent() ? "true" : "false",
                       director ? director->getFrameCount() : 0u, director ? director->getTotalTime() : 0.0,
                       core_.inBackground() ? "true" : "false", lastTiltX_, ball, autoplay_ ? autoplay_->runs() : 0,
                       autoplay_ ? autoplay_->best() : 0, eng::BrowserStorage::completedWrites(),
                       unsigned(EM_ASM_INT({ return HEAP8.length; })), testMode() ? "true" : "false",
                       stopped_ ? "true" : "false", wakeLock_.wanted() ? "true" : "false", output_.width(),
-                      output_.height());
+                      output_.height(), launched_ && SE_Manager::isBackgroundMusicPlaying() ? "true" : "false");
         return text;
     }
 

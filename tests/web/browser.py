@@ -56,14 +56,17 @@ class Server:
     """A threaded HTTP server on 127.0.0.1 at a free port. routes: path -> (status, headers, body)
     answered from memory; everything else comes from `directory` (if given)."""
 
-    def __init__(self, directory=None, routes=None):
+    def __init__(self, directory=None, routes=None, delays=None):
         routes = routes or {}
+        delays = self.delays = delays if delays is not None else {}  # path -> seconds to wait before answering
         hits = self.hits = []  # (path with its query, time.monotonic()) of every request, in order
 
         class Handler(QuietHandler):
             def do_GET(self):
                 hits.append((self.path, time.monotonic()))
                 path = self.path.split("?", 1)[0]
+                if path in delays:
+                    time.sleep(delays[path])
                 if path in routes:
                     status, headers, body = routes[path]
                     self.send_response(status)
@@ -115,12 +118,26 @@ class Browser:
         driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
         self.driver = webdriver.Chrome(service=Service(driver_path), options=options)
         self.driver.set_script_timeout(60)
+        self.width, self.height, self.scale = width, height, scale
+        self.prepare_tab()
+        self.killed = False
+
+    def prepare_tab(self):
+        """The console hook and the viewport, for the tab the driver is on (each tab has its own)."""
         self.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": CONSOLE_HOOK})
         # The window size includes no browser chrome in headless mode; pin the viewport exactly.
         self.cdp("Emulation.setDeviceMetricsOverride",
-                 {"width": width, "height": height, "deviceScaleFactor": scale, "mobile": False})
-        self.width, self.height = width, height
-        self.killed = False
+                 {"width": self.width, "height": self.height, "deviceScaleFactor": self.scale, "mobile": False})
+
+    def new_tab(self):
+        """Opens another tab of this browser and drives it from now on; returns its handle (and
+        the first tab's is self.driver.window_handles[0])."""
+        self.driver.switch_to.new_window("tab")
+        self.prepare_tab()
+        return self.driver.current_window_handle
+
+    def to_tab(self, handle):
+        self.driver.switch_to.window(handle)
 
     def cdp(self, method, params=None):
         return self.driver.execute_cdp_cmd(method, params or {})

@@ -284,6 +284,249 @@ sys.stdout.buffer.write(open(path, 'rb').read())
         self.assertFalse(b.js("return document.getElementById('screen').hidden;"))
 
 
+def service_worker(b):
+    """The site's service worker as the page sees it: the active and waiting scripts' states."""
+    return b.js_async("""
+        navigator.serviceWorker.getRegistration().then(function(r) {
+          done(r ? {active: r.active && r.active.state, waiting: r.waiting && r.waiting.state,
+                    installing: r.installing && r.installing.state,
+                    controlled: !!navigator.serviceWorker.controller} : null);
+        });""")
+
+
+def wait_offline_copy(b):
+    """The service worker of this visit has precached the whole build."""
+    b.wait(lambda: (service_worker(b) or {}).get("active") == "activated", 60, "the service worker's copy of the site")
+
+
+class SiteCase(AppCase):
+    def test_installable_and_played_offline_after_a_first_visit(self):
+        b = self.browser()
+        self.start(b)
+        wait_offline_copy(b)
+        self.assertEqual(b.cdp("Page.getInstallabilityErrors")["installabilityErrors"], [])
+        manifest = b.cdp("Page.getAppManifest")
+        self.assertEqual(manifest["errors"], [])
+        for icon in manifest["manifest"]["icons"]:
+            self.assertEqual(b.js_async("fetch(arguments[0]).then(function(r) { done(r.status); });", icon["url"]), 200)
+        version = b.js("return Module.tcPage.version;")
+        self.site.close()  # the server is gone: the phone is offline
+        self.start(b)
+        self.assertTrue(service_worker(b)["controlled"])
+        self.assertEqual(b.js("return Module.tcPage.version;"), version)
+        b.wait(lambda: b.js("return Module.tcPage.streamDoneMs !== null;"), 10, "every streamed file from the copy")
+        self.assertEqual(self.errors(b), [])
+        b.touch(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+
+    def test_a_new_build_takes_over_at_the_next_start_never_during_a_run(self):
+        served = tempfile.mkdtemp(prefix="tc-webapp-served-")
+        self.addCleanup(shutil.rmtree, served, True)
+        inputs = os.path.join(os.path.dirname(os.path.abspath(browser.SITE)), "site-inputs.json")
+        with open(inputs) as f:
+            page = json.load(f)["page"]
+        # Build A is the site as built; build B the same with one byte more in the game's script.
+        changed = os.path.join(served, "page")
+        shutil.copytree(page, changed)
+        with open(os.path.join(changed, "index.js"), "a") as f:
+            f.write("\n")
+        builds = {}
+        for name, folder in (("A", page), ("B", changed)):
+            builds[name] = os.path.join(served, name)
+            subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "web", "site.py"), "--inputs", inputs,
+                            "--page", folder, "--out", builds[name]], check=True, capture_output=True)
+        live = os.path.join(served, "live")
+        shutil.copytree(builds["A"], live)
+        # The browser fetches the worker's script again at each start; answering it a second late
+        # lets the page decide its start before the new build is installed.
+        server = browser.Server(directory=live, delays={"/sw.js": 1.0})
+        self.addCleanup(server.close)
+        version = lambda: b.js("return Module.tcPage.version;")
+        b = self.browser()
+        b.open(server.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        wait_offline_copy(b)
+        first = version()
+
+        shutil.rmtree(live)
+        shutil.copytree(builds["B"], live)  # the site is deployed again
+        b.open(server.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual(version(), first, "the start before the new build is installed plays the old one")
+        b.js("window.__sameDocument = true;")
+        b.touch(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+        b.touch(*START)
+        b.wait(lambda: (service_worker(b) or {}).get("waiting") == "installed", 30, "the new build installed, waiting")
+        time.sleep(1.0)
+        self.assertTrue(b.js("return window.__sameDocument === true;"), "the page started again during a run")
+        self.assertEqual(version(), first)
+        frames = b.status()["frames"]
+        b.wait(lambda: b.status()["frames"] > frames + 10, 5, "the run going on")
+
+        b.open(server.url("/index.html?event-log&seed=7"))  # the next start
+        b.wait(lambda: b.status() and b.status()["launched"] and version() != first, 30, "the new build")
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual(service_worker(b)["active"], "activated")
+        caches = b.js_async("caches.keys().then(done);")
+        self.assertEqual(caches, ["tavrilo-candy-" + version()], "the old build's copy is gone")
+        self.assertEqual(self.errors(b), [])
+
+    def test_the_loading_screen_counts_bytes_and_the_first_frame_comes_before_the_music(self):
+        """On a slow network (150 ms round trips, cache off) the loading screen's bar follows the
+        bytes arrived; the game draws before the music has arrived, and the loop it plays starts
+        when it arrives, the first of the loops to come."""
+        b = self.browser()
+        b.cdp("Network.enable")
+        b.cdp("Network.setCacheDisabled", {"cacheDisabled": True})
+        b.cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 150,
+                                                  "downloadThroughput": 600 * 1024, "uploadThroughput": 96 * 1024})
+        b.open(self.site.url("/index.html?event-log&seed=7"))
+        seen = []
+        sample = ("var p = Module.tcPage; return p ? [p.loadedBytes, p.totalBytes, !document.getElementById('screen').hidden,"
+                  " document.getElementById('fill').style.width, p.firstFrameMs] : null;")
+        while True:
+            got = b.js(sample)
+            if got:
+                seen.append(got)
+                if got[4] is not None:
+                    break
+            self.assertLess(len(seen), 600, "no first frame")
+            time.sleep(0.05)
+        loading = [g for g in seen if g[4] is None]
+        self.assertTrue(all(g[2] for g in loading), "the loading screen stays until the first frame")
+        shown = sorted(set(g[0] for g in loading))
+        self.assertGreaterEqual(len(shown), 4, "the bar moved as bytes arrived: %s" % shown)
+        self.assertTrue(all(0 < g[0] < g[1] for g in loading if g[0]), "between nothing and all")
+        self.assertEqual(seen[-1][0], seen[-1][1], "everything the first frame needs arrived before it")
+        self.assertTrue(b.js("return document.getElementById('screen').hidden;"), "the screen goes with the first frame")
+        first_frame = seen[-1][4]
+
+        b.wait_event("scene Scene_MainMenu", 30)
+        track = [l for l in kinds(b.events(), "sound") if " loop " in l][0].split()[1]
+        b.wait(lambda: b.status()["music"], 30, "the menu's loop playing once it arrived")
+        arrived = b.js("return Module.tcPage.arrived;")
+        loops = [a for a in arrived if "/bg_" in a["path"]]
+        self.assertGreater(loops[0]["ms"], first_frame, "the music came after the first frame")
+        self.assertEqual(loops[0]["path"], "/media/" + track, "the loop the menu plays came first")
+        self.assertEqual(self.errors(b), [])
+        self.assertEqual([l for l in b.lines("warn") if "Audio" in l or "texture" in l], [])
+
+
+class TabsCase(AppCase):
+    NO_WEB_LOCKS = "Object.defineProperty(navigator, 'locks', {value: undefined, configurable: true});"
+
+    def test_one_tab_plays_and_play_here_moves_the_game_without_losing_a_write(self):
+        for mode in ("locks", "channel"):
+            b = browser.Browser()
+            try:
+                self.seed(b, {"Hero_Unlock_01": ["bool", "true"]})
+                self.two_tabs(b, mode)
+            finally:
+                b.close()
+
+    def two_tabs(self, b, mode):
+        url = self.site.url("/index.html?event-log&seed=7")
+        message = "return document.getElementById('screen').hidden ? '' : document.getElementById('message').textContent;"
+        if mode == "channel":
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.NO_WEB_LOCKS})
+        first = b.driver.current_window_handle
+        self.start(b)
+        self.assertEqual(b.js("return Module.tcTabs.mode;"), mode)
+
+        second = b.new_tab()
+        if mode == "channel":
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.NO_WEB_LOCKS})
+        b.open(url)
+        b.wait(lambda: b.js(message) == "Tavrilo Candy is open in another tab", 15, mode + ": the message in the second tab")
+        time.sleep(1.0)
+        self.assertFalse(b.status()["launched"], mode + ": no game in the second tab")
+        self.assertEqual(b.events(), [])
+
+        # The first tab writes just before the second takes the game over.
+        b.to_tab(first)
+        b.touch(*HERO_PANEL)
+        time.sleep(0.6)
+        b.touch(*CANDY_ROW[1])
+        b.to_tab(second)
+        b.js("document.getElementById('play-here').click();")
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual([l for l in kinds(b.events(), "set") if "Setup_Time_00" in l], [], mode + ": the same store")
+        self.assertEqual(b.js("return Module.setting('Hero_Select');"), "1", mode + ": the first tab's last write")
+        b.to_tab(first)
+        self.assertTrue(b.status()["stopped"], mode)
+        self.assertEqual(b.js(message), "Tavrilo Candy is open in another tab", mode + ": the first tab says why")
+        frames = b.status()["frames"]
+
+        # The second tab writes; the first takes the game back and finds it.
+        b.to_tab(second)
+        b.touch(*HERO_PANEL)
+        time.sleep(0.6)
+        b.touch(*CANDY_ROW[0])
+        b.wait_event("set Hero_Select 0", 5)
+        b.to_tab(first)
+        self.assertEqual(b.status()["frames"], frames, mode + ": the stopped tab plays no more")
+        b.js("document.getElementById('play-here').click();")
+        b.wait(lambda: b.status() and b.status()["launched"], 30, mode + ": the first tab playing again")
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual(b.js("return Module.setting('Hero_Select');"), "0", mode + ": the second tab's write")
+        b.to_tab(second)
+        self.assertTrue(b.status()["stopped"], mode)
+
+
+class AwakeCase(AppCase):
+    RECORDER = r"""
+        window.__awake = [];
+        Object.defineProperty(navigator, 'wakeLock', {configurable: true, value: {
+          request: function(type) {
+            window.__awake.push('request ' + type);
+            var sentinel = new EventTarget();
+            sentinel.release = function() { window.__awake.push('release'); return Promise.resolve(); };
+            return Promise.resolve(sentinel);
+          }}});"""
+
+    def test_the_screen_stays_awake_while_a_run_is_played(self):
+        b = self.browser()
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.RECORDER})
+        self.start(b)
+        awake = lambda: b.js("return window.__awake;")
+        b.touch(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+        time.sleep(0.5)
+        self.assertEqual(awake(), [], "not in the menu, nor before the run's first tap")
+        b.touch(*START)
+        b.wait(lambda: awake() == ["request screen"], 5, "a wake lock when the run starts")
+        b.set_hidden(True)
+        b.wait(lambda: awake()[-1:] == ["release"], 5, "released in a hidden tab")
+        b.set_hidden(False)
+        b.wait(lambda: awake()[-1:] == ["request screen"], 5, "taken again when visible")
+        b.motion(0.0, 0.0, 9.8)  # held flat: the ball rides a row to the top, the run ends
+        b.wait_event("sound Sound/dead_", 40)
+        b.wait(lambda: awake()[-1:] == ["release"], 5, "released on the game-over panel")
+        self.assertEqual(awake(), ["request screen", "release", "request screen", "release"])
+        self.assertEqual(self.errors(b), [])
+
+
+class DrawingCase(AppCase):
+    def test_without_webgl_at_3x_the_whole_frame_is_drawn_and_taps_land(self):
+        b = self.browser(width=390, height=844, scale=3, extra_args=("--disable-webgl", "--disable-3d-apis"))
+        self.start(b)
+        self.assertTrue(any("drawing in software" in l for l in b.lines()), "the software renderer")
+        backing = b.status()["backing"]
+        self.assertLessEqual(backing[0] * backing[1], 2 * 640 * 1136 * 1.01)
+        path = os.path.join(self.shots, "software_3x.png")
+        b.screenshot(path)
+        width, height, rows = browser.read_png(path)
+        # Every part of the page shows the menu (the sky, the buttons, the ground), none is black.
+        for qx in range(3):
+            for qy in range(3):
+                x0, y0 = width * qx // 3, height * qy // 3
+                colours = {rows[y][x] for y in range(y0, y0 + height // 3, 12) for x in range(x0, x0 + width // 3, 12)}
+                self.assertGreater(len(colours), 8, "part %d,%d of the page is blank: %s" % (qx, qy, path))
+        b.touch(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+
+
 if __name__ == "__main__":
     if not os.path.isfile(os.path.join(browser.SITE, "index.html")):
         print("skipped: no site at %s (scripts/web/build.sh builds it)" % browser.SITE)

@@ -22,7 +22,7 @@
   var playHere = document.getElementById('play-here');
   var page = Module.tcPage = {
     version: site.version,
-    arrived: [],          // media paths handed to the game after the first frame, in order
+    arrived: [],          // files handed to the game after the first frame: {path, ms} in order
     loadedBytes: 0,       // of the first frame's files
     totalBytes: site.boot.js.size + site.boot.wasm.size + site.boot.media.size,
     firstFrameMs: null,   // performance.now() at the first frame drawn
@@ -191,7 +191,7 @@
 
   function handOver(path, bytes) {
     writeFile(path, bytes);
-    page.arrived.push(path);
+    page.arrived.push({path: path, ms: performance.now()});
     Module.ccall('tc_page_arrived', null, ['string'], [path]);
   }
 
