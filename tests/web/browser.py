@@ -6,6 +6,7 @@ Console lines are collected by a hook installed before any page script runs: it 
 console.log/info/warn/error and keeps each call's first argument, so a test sees exactly the lines
 the page printed, one entry per call."""
 import functools
+import gzip as gzip_module
 import http.server
 import json
 import os
@@ -54,9 +55,10 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 class Server:
     """A threaded HTTP server on 127.0.0.1 at a free port. routes: path -> (status, headers, body)
-    answered from memory; everything else comes from `directory` (if given)."""
+    answered from memory; everything else comes from `directory` (if given), gzipped for a browser
+    that accepts it when `gzip` is set (as static web hosts serve a site)."""
 
-    def __init__(self, directory=None, routes=None, delays=None):
+    def __init__(self, directory=None, routes=None, delays=None, gzip=False):
         routes = routes or {}
         delays = self.delays = delays if delays is not None else {}  # path -> seconds to wait before answering
         hits = self.hits = []  # (path with its query, time.monotonic()) of every request, in order
@@ -78,6 +80,18 @@ class Server:
                     return
                 if directory is None:
                     self.send_error(404)
+                    return
+                file = os.path.join(directory, path.lstrip("/") or "index.html")
+                if (gzip and "gzip" in self.headers.get("Accept-Encoding", "") and ".." not in path
+                        and os.path.isfile(file)):
+                    with open(file, "rb") as f:
+                        body = gzip_module.compress(f.read(), 6)
+                    self.send_response(200)
+                    self.send_header("Content-Type", self.guess_type(file))
+                    self.send_header("Content-Encoding", "gzip")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
                     return
                 super().do_GET()
 

@@ -527,6 +527,42 @@ class DrawingCase(AppCase):
         b.wait_event("scene Scene_MainGame", 10)
 
 
+class ServeCase(unittest.TestCase):
+    def test_lan_serves_the_site_on_the_network_address_and_prints_it(self):
+        import re
+        import socket
+        import urllib.request
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        serve = subprocess.Popen([os.path.join(ROOT, "scripts", "web", "serve.sh"), "--lan", "--no-build", "--port", str(port)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.addCleanup(lambda: (os.killpg(serve.pid, 15), serve.wait()))
+        printed = []
+        for line in serve.stdout:
+            printed.append(line)
+            if line.startswith("Tavrilo Candy in a browser"):
+                break
+        text = "".join(printed)
+        phone = re.search(r"for a phone on this network: (http://([0-9.]+):%d/)" % port, text)
+        self.assertIsNotNone(phone, text)
+        self.assertFalse(phone.group(2).startswith("127."), text)
+        self.assertIn("HTTPS", text, "the note that tilt needs HTTPS")
+        if shutil.which("qrencode"):
+            self.assertIn("\u2588", text, "a QR code")
+        for url in (phone.group(1), "http://127.0.0.1:%d/" % port):
+            deadline = time.monotonic() + 10
+            while True:
+                try:
+                    body = urllib.request.urlopen(url + "index.html", timeout=5).read()
+                    break
+                except OSError:
+                    if time.monotonic() > deadline:
+                        raise
+                    time.sleep(0.1)
+            self.assertIn(b'name="tc-build"', body, url)
+
+
 if __name__ == "__main__":
     if not os.path.isfile(os.path.join(browser.SITE, "index.html")):
         print("skipped: no site at %s (scripts/web/build.sh builds it)" % browser.SITE)
