@@ -336,7 +336,7 @@ class SiteCase(AppCase):
             subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "web", "site.py"), "--inputs", inputs,
                             "--page", folder, "--out", builds[name]], check=True, capture_output=True)
         live = os.path.join(served, "live")
-        shutil.copytree(builds["A"], live)
+        shutil.copytree(builds["A"], live, copy_function=shutil.copyfile)
         # The browser fetches the worker's script again at each start; answering it a second late
         # lets the page decide its start before the new build is installed.
         server = browser.Server(directory=live, delays={"/sw.js": 1.0})
@@ -349,7 +349,9 @@ class SiteCase(AppCase):
         first = version()
 
         shutil.rmtree(live)
-        shutil.copytree(builds["B"], live)  # the site is deployed again
+        # The site is deployed again (the files new, as a deploy writes them: not the earlier times,
+        # which would let the server answer the browser's check with "not modified").
+        shutil.copytree(builds["B"], live, copy_function=shutil.copyfile)
         b.open(server.url("/index.html?event-log&seed=7"))
         b.wait_event("scene Scene_MainMenu", 30)
         self.assertEqual(version(), first, "the start before the new build is installed plays the old one")
@@ -537,7 +539,7 @@ class ServeCase(unittest.TestCase):
             port = s.getsockname()[1]
         serve = subprocess.Popen([os.path.join(ROOT, "scripts", "web", "serve.sh"), "--lan", "--no-build", "--port", str(port)],
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
-        self.addCleanup(lambda: (os.killpg(serve.pid, 15), serve.wait()))
+        self.addCleanup(lambda: (os.killpg(serve.pid, 15), serve.wait(), serve.stdout.close()))
         printed = []
         for line in serve.stdout:
             printed.append(line)

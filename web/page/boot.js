@@ -45,6 +45,15 @@
     }
   };
   page.hideScreen = function() { screen.hidden = true; };
+  // The game may start: until its first frame the loading screen stays (its bar full by now, or
+  // filling again after another tab's message), and then goes.
+  page.gameStarting = function() {
+    if (page.firstFrameMs !== null) { page.hideScreen(); return; }
+    screen.hidden = false;
+    bar.hidden = false;
+    playHere.hidden = true;
+    showProgress();
+  };
 
   function showProgress() {
     var fraction = page.totalBytes > 0 ? Math.min(1, page.loadedBytes / page.totalBytes) : 1;
@@ -240,8 +249,32 @@
     });
   }
 
+  var kUpdateAgainMs = 4000;
+
   function registerServiceWorker() {
     if (!('serviceWorker' in navigator)) return;
+    if (navigator.serviceWorker.controller) {
+      // This start came from the copy: registering the same script again would check nothing, so
+      // look for a new build explicitly. It is installed beside this one and waits for the next
+      // start; offline, or with the server down, this build plays on and the next start looks again.
+      // Headless Chromium leaves the first update() after a navigation pending (seen for 20 s and
+      // more, with no request for the script: it waits on the browser's own check after a
+      // navigation); a second call a few seconds later is made at once.
+      navigator.serviceWorker.getRegistration().then(function(registration) {
+        page.serviceWorker = registration || null;
+        if (!registration) return;
+        var settled = false;
+        function look() {
+          return registration.update().then(function() { settled = true; }, function(e) {
+            settled = true;
+            console.info('page: no new build looked for (' + (e.message || e) + ')');
+          });
+        }
+        look();
+        setTimeout(function() { if (!settled) look(); }, kUpdateAgainMs);
+      });
+      return;
+    }
     navigator.serviceWorker.register('sw.js', {scope: './'}).then(function(registration) {
       page.serviceWorker = registration;
     }, function(e) {

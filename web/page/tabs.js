@@ -35,7 +35,7 @@
 
   function play() {
     tabs.playing = true;
-    page.hideScreen();
+    page.gameStarting();
     var go = start;
     start = null;
     if (go) go();
