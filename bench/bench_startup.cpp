@@ -124,7 +124,8 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
         // Lifetimes: the renderer outlives the host's frames; both end with this iteration.
         std::unique_ptr<eng::Renderer> renderer = eng::Renderer::createSoftware(kScreenWidth, kScreenHeight);
         auto host = std::make_unique<host::HostCore>(options);
-        launched = renderer && host->launch(eng::Size(kScreenWidth, kScreenHeight));
+        launched = renderer && host->init(eng::Size(kScreenWidth, kScreenHeight), eng::PlatformServices()) ==
+                                   host::AppResult::Continue;
         if (launched) {
             eng::Director* director = eng::Director::getInstance();
             eng::Renderer* target = renderer.get();
@@ -138,8 +139,7 @@ void BM_StartupToFirstFrame(benchmark::State& state) {
 
         state.PauseTiming();
         if (renderer) stats = renderer->lastStats();
-        host.reset();  // closes the settings store
-        eng::Director::reset();
+        host.reset();  // the scenes and the settings store go
         renderer.reset();
         data.reset();
         state.ResumeTiming();

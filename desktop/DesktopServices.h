@@ -1,29 +1,18 @@
 #pragma once
-// Desktop stand-ins for the Java side's services (there is no Java VM on the desktop): a real,
-// instant connectivity check and sharing through the Facebook web sharer in the browser (the test
-// ad networks stand in for the ad SDKs: host/TestAdNetworks.h). Game thread only.
-#include <string>
-#include <vector>
-
-#include "host/SharerLink.h"
+// The desktop's platform services (there is no Java VM on the desktop): a real, instant
+// connectivity check, links handed to the system's opener and sharing through the Facebook web
+// sharer in the browser. The test ad networks stand in for the ad SDKs (host/TestAdNetworks.h)
+// and the in-frame panel for the message box; the host core adds both. Game thread only.
+#include "engine/platform/PlatformServices.h"
 
 namespace desktop {
 
-// Installs the stand-ins into the bridge (PlatformFallbacks), keeping any others. Call once at start.
-void installDesktopServices();
+// The record the window fills (and a replay, with its own answers): connectivity, links, sharing.
+eng::PlatformServices desktopServices();
 
-// True when some non-loopback interface is up and running and carries a default route
-// (IPv4 /proc/net/route or IPv6 /proc/net/ipv6_route). Reads kernel tables only; never touches the
+// True when some non-loopback interface is up and carries a default route (eng::os::hasNetworkRoute:
+// the kernel's routing tables on Linux, the adapters' gateways on Windows). Never touches the
 // network, so it returns at once.
 bool hasNetworkConnection();
-
-// Names of the interfaces with a default route, from the text of /proc/net/route (IPv4) and of
-// /proc/net/ipv6_route (IPv6). Only routes that are up count; loopback is left out.
-std::vector<std::string> defaultRouteInterfaces(const std::string& ipv4RouteTable,
-                                                const std::string& ipv6RouteTable);
-
-// Shared with the browser page (host/SharerLink.h).
-using host::facebookSharerUrl;
-using host::urlEncode;
 
 }  // namespace desktop

@@ -1,18 +1,15 @@
 #include "desktop/Headless.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
-#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <deque>
 #include <limits>
 #include <memory>
-#include <sstream>
 #include <thread>
 
-#include "bridge/Module.h"
+#include "desktop/DesktopServices.h"
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
 #include "engine/input/Events.h"
@@ -21,8 +18,6 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/Settings.h"
-#include "bridge/Module.h"
-#include "host/Autoplay.h"
 #include "host/Recording.h"
 
 namespace desktop {
@@ -32,127 +27,9 @@ namespace {
 const char* const kTag = "headless";
 constexpr double kTapLength = 0.05;      // seconds between a tap's down and up
 constexpr double kIdleTail = 60.0;       // seconds run after the last command when nothing quits
-
-struct Argc {
-    const char* name;
-    std::size_t count;
-};
-// Commands and how many arguments each takes ("set" takes 3: KEY TYPE VALUE; VALUE may hold spaces).
-const Argc kCommands[] = {
-    {"tap", 2}, {"down", 2}, {"move", 2}, {"up", 2}, {"cancel", 2}, {"tilt", 1}, {"key", 1},
-    {"background", 0}, {"foreground", 0}, {"pause", 0}, {"set", 3}, {"screenshot", 1}, {"quit", 0},
-};
-
-// Each parser takes the whole word: trailing bytes (an embedded NUL among them) make it invalid.
-bool toFloat(const std::string& text, float& out) {
-    char* end = nullptr;
-    out = std::strtof(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size();
-}
-
-// A time in seconds: finite and not negative (a NaN or infinite time would never come due).
-bool toTime(const std::string& text, double& out) {
-    char* end = nullptr;
-    out = std::strtod(text.c_str(), &end);
-    return !text.empty() && end == text.c_str() + text.size() && std::isfinite(out) && out >= 0;
-}
-
-// A decimal int in the int range, as `set KEY int VALUE` stores it.
-bool toInt(const std::string& text, int& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    const long value = std::strtol(text.c_str(), &end, 10);
-    if (errno == ERANGE || end != text.c_str() + text.size() || value < INT_MIN || value > INT_MAX) return false;
-    out = static_cast<int>(value);
-    return true;
-}
-
-bool isBoolText(const std::string& text) { return text == "true" || text == "false" || text == "1" || text == "0"; }
+constexpr int kScreenWidth = 640, kScreenHeight = 1136;  // pixels, unless --window says otherwise
 
 }  // namespace
-
-bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error) {
-    std::istringstream lines(text);
-    std::string line;
-    int number = 0;
-    while (std::getline(lines, line)) {
-        ++number;
-        if (auto hash = line.find('#'); hash != std::string::npos) line.erase(hash);
-        std::istringstream words(line);
-        std::string timeText;
-        if (!(words >> timeText)) continue;  // blank or comment
-        ScriptCommand command;
-        command.line = number;
-        if (!toTime(timeText, command.time)) {
-            error = "line " + std::to_string(number) + ": a time in seconds (finite, not negative) comes first";
-            return false;
-        }
-        if (!(words >> command.name)) {
-            error = "line " + std::to_string(number) + ": a command follows the time";
-            return false;
-        }
-        const Argc* shape = nullptr;
-        for (const Argc& c : kCommands) {
-            if (command.name == c.name) shape = &c;
-        }
-        if (!shape) {
-            error = "line " + std::to_string(number) + ": unknown command " + command.name;
-            return false;
-        }
-        std::string word;
-        while (command.args.size() + 1 < shape->count && words >> word) command.args.push_back(word);
-        if (shape->count > 0) {
-            std::string rest;
-            std::getline(words >> std::ws, rest);
-            while (!rest.empty() && (rest.back() == ' ' || rest.back() == '\t' || rest.back() == '\r')) rest.pop_back();
-            if (!rest.empty()) command.args.push_back(rest);
-        } else if (words >> word) {
-            error = "line " + std::to_string(number) + ": " + command.name + " takes no arguments";
-            return false;
-        }
-        if (command.args.size() != shape->count) {
-            error = "line " + std::to_string(number) + ": " + command.name + " takes " +
-                    std::to_string(shape->count) + " argument(s)";
-            return false;
-        }
-        if (shape->count == 2 && command.name != "set") {
-            float x, y;
-            if (!toFloat(command.args[0], x) || !toFloat(command.args[1], y)) {
-                error = "line " + std::to_string(number) + ": " + command.name + " takes X Y in canvas points";
-                return false;
-            }
-        }
-        if (command.name == "tilt") {
-            float ax;
-            if (!toFloat(command.args[0], ax)) {
-                error = "line " + std::to_string(number) + ": tilt takes the x acceleration in g";
-                return false;
-            }
-        }
-        if (command.name == "set") {
-            const std::string& type = command.args[1];
-            if (type != "bool" && type != "int" && type != "string") {
-                error = "line " + std::to_string(number) + ": set KEY bool|int|string VALUE";
-                return false;
-            }
-            int ignored = 0;
-            if (type == "bool" && !isBoolText(command.args[2])) {
-                error = "line " + std::to_string(number) + ": a bool VALUE is true, false, 1 or 0";
-                return false;
-            }
-            if (type == "int" && !toInt(command.args[2], ignored)) {
-                error = "line " + std::to_string(number) + ": an int VALUE is a whole number from " +
-                        std::to_string(INT_MIN) + " to " + std::to_string(INT_MAX);
-                return false;
-            }
-        }
-        out.push_back(std::move(command));
-    }
-    std::stable_sort(out.begin(), out.end(),
-                     [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
-    return true;
-}
 
 namespace {
 
@@ -182,29 +59,35 @@ private:
     double gameStart_ = 0;
 };
 
+// Headless, the message box is logged (by the platform call) and dismissed at once; a link is
+// logged and not opened; the connectivity query answers --online.
+eng::PlatformServices headlessServices(const host::Options& options) {
+    eng::PlatformServices services;
+    const bool online = options.online;
+    services.isInternetAvailable = [online] { return online; };
+    services.openLink = [](const std::string&) { return true; };
+    services.showMessageBox = [](const std::string&, const std::string&) {};
+    return services;
+}
+
+eng::Size headlessScreen(const host::Options& options) {
+    return eng::Size(float(options.windowWidth > 0 ? options.windowWidth : kScreenWidth),
+                     float(options.windowHeight > 0 ? options.windowHeight : kScreenHeight));
+}
+
 class Runner {
 public:
     Runner(host::HostCore& host, const host::Options& options) : host_(host), options_(options) {}
 
-    int run(std::vector<ScriptCommand> commands) {
-        const int width = options_.windowWidth > 0 ? options_.windowWidth : 640;
-        const int height = options_.windowHeight > 0 ? options_.windowHeight : 1136;
-        screen_ = eng::Size(float(width), float(height));
-        // Headless, the message box is logged (by the platform call) and dismissed at once; a link
-        // is logged and not opened.
-        eng::Device::setMessageBoxHandler([](const std::string&, const std::string&) {});
-        eng::Device::setOpenURLHandler([](const std::string&) { return true; });
-        if (options_.online) {
-            PlatformFallbacks fallbacks = getPlatformFallbacks();
-            fallbacks.isInternetAvailable = [] { return true; };
-            setPlatformFallbacks(std::move(fallbacks));
-        }
-        if (!host_.launch(screen_)) return 1;
+    int run(std::vector<host::ScriptCommand> commands) {
+        screen_ = headlessScreen(options_);
+        const host::AppResult launched = host_.init(screen_, headlessServices(options_));
+        if (launched != host::AppResult::Continue) return host::exitCode(launched);
 
         // Touch-ups of taps are queued as commands of their own.
-        for (const ScriptCommand& c : commands) {
+        for (const host::ScriptCommand& c : commands) {
             if (c.name == "tap") {
-                ScriptCommand down = c, up = c;
+                host::ScriptCommand down = c, up = c;
                 down.name = "down";
                 up.name = "up";
                 up.time = c.time + kTapLength;
@@ -215,12 +98,11 @@ public:
             }
         }
         std::stable_sort(queue_.begin(), queue_.end(),
-                         [](const ScriptCommand& a, const ScriptCommand& b) { return a.time < b.time; });
+                         [](const host::ScriptCommand& a, const host::ScriptCommand& b) { return a.time < b.time; });
         const double lastTime = queue_.empty() ? 0.0 : queue_.back().time;
         // The bot plays until --quit-after (or a script's quit, or a kill).
-        if (options_.autoplay) autoplay_ = std::make_unique<host::Autoplay>(options_.seed, host_);
         const double endTime = options_.quitAfter > 0 ? options_.quitAfter
-                               : autoplay_            ? std::numeric_limits<double>::infinity()
+                               : options_.autoplay    ? std::numeric_limits<double>::infinity()
                                                       : lastTime + kIdleTail;
 
         const double dt = 1.0 / options_.fps;
@@ -229,29 +111,21 @@ public:
         while (true) {
             const double now = frame * dt;  // virtual clock, including time spent in the background
             while (next < queue_.size() && queue_[next].time <= now + 1e-9) {
-                if (!execute(queue_[next])) {
-                    if (autoplay_) autoplay_->finish(now);
-                    return exitCode_;
-                }
+                const host::AppResult r = execute(queue_[next]);
+                if (r != host::AppResult::Continue) return host::exitCode(r);
                 ++next;
             }
             if (now >= endTime - 1e-9) break;
-            if (autoplay_) {
-                autoplay_->step(now);
-                tilt_ = autoplay_->tilt();
-            }
-            deliverTilt();
-            host_.frame(dt);
+            const host::AppResult r = host_.iterate(dt);
+            if (r != host::AppResult::Continue) return host::exitCode(r);
             ++frame;
-
             pace_.afterFrame(frame * dt);
         }
-        if (autoplay_) autoplay_->finish(frame * dt);
         return 0;
     }
 
 private:
-    bool execute(const ScriptCommand& c) {
+    host::AppResult execute(const host::ScriptCommand& c) {
         using Phase = eng::EventDispatcher::TouchPhase;
         auto point = [&c]() { return eng::Vec2(std::strtof(c.args[0].c_str(), nullptr), std::strtof(c.args[1].c_str(), nullptr)); };
         if (c.name == "down") {
@@ -264,12 +138,13 @@ private:
         } else if (c.name == "cancel") {
             host_.touch(Phase::Cancelled, activeTouch_, point());
         } else if (c.name == "tilt") {
-            tilt_ = std::strtod(c.args[0].c_str(), nullptr);
+            // The device's accelerometer, lying flat but for its x.
+            eng::Acceleration reading;
+            reading.x = std::strtod(c.args[0].c_str(), nullptr);
+            reading.z = -1;
+            host_.setDeviceTilt(reading);
         } else if (c.name == "key") {
-            const eng::KeyCode code = c.args[0] == "back" ? eng::KeyCode::Back
-                                      : c.args[0] == "enter" ? eng::KeyCode::Enter
-                                      : c.args[0] == "menu" ? eng::KeyCode::Menu
-                                                            : eng::KeyCode::Other;
+            const eng::KeyCode code = scriptKey(c.args[0]);
             host_.key(code, true);
             host_.key(code, false);
         } else if (c.name == "background") {
@@ -284,60 +159,63 @@ private:
             const std::string& value = c.args[2];
             int number = 0;
             if (type == "bool") eng::Settings::setBool(key, value == "true" || value == "1");
-            else if (type == "int" && toInt(value, number)) eng::Settings::setInt(key, number);
+            else if (type == "int" && host::scriptInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
-            screenshot(c.args[0]);
+            if (!screenshot(c.args[0])) return host::AppResult::Failure;
         } else if (c.name == "quit") {
-            exitCode_ = 0;
+            host_.requestQuit();
+            return host::AppResult::Success;
+        }
+        return host::AppResult::Continue;
+    }
+
+    // The key names a script may use, as the window's keys reach the game.
+    static eng::KeyCode scriptKey(const std::string& name) {
+        if (name == "back") return eng::KeyCode::Back;
+        if (name == "enter") return eng::KeyCode::Enter;
+        if (name == "space") return eng::KeyCode::Space;
+        if (name == "menu") return eng::KeyCode::Menu;
+        if (name == "left") return eng::KeyCode::Left;
+        if (name == "right") return eng::KeyCode::Right;
+        if (name == "up") return eng::KeyCode::Up;
+        if (name == "down") return eng::KeyCode::Down;
+        return eng::KeyCode::Other;
+    }
+
+    // The frame as the window would show it, into a software surface of the screen's size. False,
+    // after a message naming the path, when it cannot be written whole.
+    bool screenshot(const std::string& path) {
+        if (!renderer_) renderer_ = eng::Renderer::createSoftware(int(screen_.width), int(screen_.height));
+        eng::Director* director = eng::Director::getInstance();
+        if (!renderer_ || !host_.drawFrame(*renderer_, director->getRunningScene()) || !renderer_->saveScreenshot(path)) {
+            ENG_LOGE(kTag, "the screenshot %s could not be written", path.c_str());
             return false;
         }
         return true;
     }
 
-    void deliverTilt() {
-        eng::Acceleration a;
-        a.x = tilt_;
-        a.timestamp = eng::Director::getInstance()->getTotalTime();
-        host_.tilt(a);
-    }
-
-    void screenshot(const std::string& path) {
-        eng::Director* director = eng::Director::getInstance();
-        if (!renderer_) renderer_ = eng::Renderer::createSoftware(int(screen_.width), int(screen_.height));
-        if (!renderer_ || !director->getView()) {
-            ENG_LOGE(kTag, "no renderer: screenshot %s skipped", path.c_str());
-            return;
-        }
-        renderer_->draw(director->getRunningScene(), *director->getView());
-        host_.drawOverlays(*renderer_, *director->getView());  // e.g. a test ad's card
-        if (!renderer_->saveScreenshot(path)) ENG_LOGE(kTag, "could not write %s", path.c_str());
-    }
-
     host::HostCore& host_;
     const host::Options& options_;
     DownloadPacing pace_;
-    std::vector<ScriptCommand> queue_;
-    std::unique_ptr<eng::Renderer> renderer_;
-    std::unique_ptr<host::Autoplay> autoplay_;  // with --autoplay
+    std::vector<host::ScriptCommand> queue_;
+    std::unique_ptr<eng::Renderer> renderer_;  // made by the first screenshot
     eng::Size screen_;
-    double tilt_ = 0;
     int nextTouchId_ = 1;
     int activeTouch_ = 0;
-    int exitCode_ = 0;
 };
 
 }  // namespace
 
 int runHeadless(host::HostCore& host, const host::Options& options) {
-    std::vector<ScriptCommand> commands;
+    std::vector<host::ScriptCommand> commands;
     if (!options.scriptPath.empty()) {
         std::string text, error;
         if (!eng::Files::readFile(options.scriptPath, text)) {
             ENG_LOGE(kTag, "cannot read script %s", options.scriptPath.c_str());
             return 2;
         }
-        if (!parseScript(text, commands, error)) {
+        if (!host::parseScript(text, commands, error)) {
             ENG_LOGE(kTag, "%s: %s", options.scriptPath.c_str(), error.c_str());
             return 2;
         }
@@ -380,17 +258,15 @@ bool loadReplay(host::Options& options, host::Recording& recording, std::string&
 
 int runReplay(host::HostCore& host, const host::Options& options, const host::Recording& recording) {
     using Kind = host::RecordedInput::Kind;
-    // The window's platform, as far as the game can tell: the message box is the in-frame panel
-    // (it takes touches), links are logged and not opened, and the connectivity query answers
-    // what it answered then, in the same order.
-    host.useMessageOverlay();
-    eng::Device::setOpenURLHandler([](const std::string&) { return true; });
+    // The window's platform, as far as the game can tell: its services, but links are logged and
+    // not opened, and the connectivity query answers what it answered then, in the same order.
     auto answers = std::make_shared<std::deque<bool>>();
     for (const host::RecordedInput& in : recording.inputs) {
         if (in.kind == Kind::Online) answers->push_back(in.pressed);
     }
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    fallbacks.isInternetAvailable = [answers] {
+    eng::PlatformServices services = desktopServices();
+    services.openLink = [](const std::string&) { return true; };
+    services.isInternetAvailable = [answers] {
         if (answers->empty()) {
             ENG_LOGW(kTag, "the game asks for connectivity more often than the recorded session did; answering false");
             return false;
@@ -399,9 +275,9 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
         answers->pop_front();
         return answer;
     };
-    setPlatformFallbacks(std::move(fallbacks));
-
-    if (!host.launch(recording.screen)) return 1;
+    host.presetSettings(recording.settings);
+    const host::AppResult launched = host.init(recording.screen, std::move(services));
+    if (launched != host::AppResult::Continue) return host::exitCode(launched);
     DownloadPacing pace;
     double gameTime = 0;
     for (const host::RecordedInput& in : recording.inputs) {
@@ -416,6 +292,7 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
             case Kind::Online: break;  // answered when asked, above
             case Kind::Step:
                 if (options.quitAfter > 0 && eng::Director::getInstance()->getTotalTime() >= options.quitAfter) return 0;
+                // Only what the recording holds: its tilt lines are the frames' tilt.
                 host.frame(in.dt);
                 gameTime += in.dt;
                 pace.afterFrame(gameTime);

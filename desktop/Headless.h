@@ -7,21 +7,13 @@
 #include "host/HostCore.h"
 #include "host/Options.h"
 #include "host/Recording.h"
+#include "host/Script.h"
 
 namespace desktop {
 
-struct ScriptCommand {
-    double time = 0;      // seconds of game time since launch
-    std::string name;     // tap, down, move, up, cancel, tilt, key, background, foreground, set, screenshot, quit
-    std::vector<std::string> args;
-    int line = 0;
-};
-
-// Parses a script; returns false with a message naming the line on the first bad line.
-bool parseScript(const std::string& text, std::vector<ScriptCommand>& out, std::string& error);
-
 // Runs the game headless until `quit`, --quit-after, or (with neither) 60 s of game time after the
-// last script command. Returns the process exit code.
+// last script command. Returns the process exit code: 1 when the launch failed or a screenshot
+// could not be written whole (the run stops there, after a message naming the path).
 int runHeadless(host::HostCore& host, const host::Options& options);
 
 // --replay: reads and checks the recording named by options.replayPath and makes options those

@@ -1,24 +1,21 @@
 #pragma once
-// The desktop game window: an SDL window with a vsynced renderer, the real-clock frame loop,
-// mouse/finger touches, keys, the tilt stand-in (keys, gamepad stick or gamepad accelerometer),
-// background on minimise/focus loss, the in-window message box and the system link opener.
-// Game thread only (the thread that calls runWindowed).
-#include <cmath>
-#include <cstdint>
-
+// The desktop game window: the SDL driver over the shared front end (host/sdl/) with the desktop's
+// own quirks: the window's default size and place on the screen, fullscreen (F11) with and
+// without a window manager, the machine's sound device, the desktop's services. Game thread only
+// (the thread that calls runWindowed).
 #include "host/HostCore.h"
 #include "host/Options.h"
 
 namespace desktop {
 
 // Opens the window, launches the host with the drawable size in pixels and runs frames until the
-// window is closed (or --quit-after elapses). Returns the process exit code: 0 after a normal
-// close, 1 when the window or the launch failed. The caller shuts the downloader down afterwards.
+// window is closed, Ctrl+Q, or --quit-after. Returns the process exit code: 0 after a normal end,
+// 1 when the window or the launch failed.
 int runWindowed(host::HostCore& host, const host::Options& options);
 
 // ---- pieces of the window's handling, kept here so they can be checked on their own ----
 
-// The default window's shape and largest size, screen points (portrait 9:16).
+// The default window's shape and largest size, screen points (the phone's portrait 9:16).
 constexpr int kDefaultWindowWidth = 540, kDefaultWindowHeight = 960;
 
 struct ScreenRect {
@@ -34,21 +31,5 @@ struct WindowBorders {
 // 540 x 960) whose decorated size fits `usable` (the display's area outside panels and docks),
 // centred in it, so the whole window, title bar included, is on screen.
 ScreenRect fitDefaultWindow(const ScreenRect& usable, const WindowBorders& borders);
-
-// A gamepad stick axis (-32768..32767) as accelerometer x in g: ±1 g at full throw, 0 inside the
-// dead zone, rising from 0 at its edge so there is no jump.
-constexpr float kStickDeadZone = 0.08f;
-inline float stickToG(int16_t axis) {
-    float v = axis < 0 ? float(axis) / 32768.0f : float(axis) / 32767.0f;
-    float m = std::fabs(v);
-    if (m <= kStickDeadZone) return 0;
-    float g = (m - kStickDeadZone) / (1.0f - kStickDeadZone);
-    if (g > 1) g = 1;
-    return v < 0 ? -g : g;
-}
-
-// A gamepad accelerometer reading (m/s², SDL's axes: +x to the right, the reading points away from
-// the ground) as the engine's accelerometer x in g, positive when the right side is lowered.
-inline float padAccelToG(float xMetresPerSecond2) { return -xMetresPerSecond2 / 9.81f; }
 
 }  // namespace desktop

@@ -7,10 +7,12 @@
 
 #include "engine/base/Log.h"
 #include "engine/input/Events.h"
+#include "engine/os/Os.h"
 #include "engine/scene/Director.h"
 #include "engine/scene/Transition.h"
 #include "engine/storage/Settings.h"
 #include "host/HostCore.h"
+#include "host/ScreenActions.h"
 #include "framework/LayerAll.h"
 #include "game/Ball.h"
 #include "game/Candy.h"
@@ -70,22 +72,6 @@ eng::Rect worldBox(const eng::Node* node) {
     const eng::Vec2 b = node->getParent()->convertToWorldSpace(
         eng::Vec2(box.origin.x + box.size.width, box.origin.y + box.size.height));
     return eng::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
-}
-
-// Reads "Vm...:   1234 kB" fields of /proc/self/status; -1 where unavailable.
-void readMemory(long& rssKb, long& hwmKb) {
-    rssKb = hwmKb = -1;
-#ifdef __linux__
-    std::FILE* f = std::fopen("/proc/self/status", "r");
-    if (!f) return;
-    char line[256];
-    while (std::fgets(line, sizeof line, f)) {
-        long value = 0;
-        if (std::sscanf(line, "VmRSS: %ld", &value) == 1) rssKb = value;
-        else if (std::sscanf(line, "VmHWM: %ld", &value) == 1) hwmKb = value;
-    }
-    std::fclose(f);
-#endif
 }
 
 void countTree(const eng::Node* node, Autoplay::Census& c) {
@@ -184,7 +170,7 @@ Autoplay::Census Autoplay::takeCensus() {
     c.linesFree = Object_Pool<Line>::pool.size();
     c.candiesFree = Object_Pool<Candy>::pool.size();
     c.effectIds = SE_Manager::v_Effect.size();
-    readMemory(c.rssKb, c.hwmKb);
+    eng::os::memoryUse(c.rssKb, c.hwmKb);
     return c;
 }
 
@@ -315,24 +301,16 @@ void Autoplay::stepGame(Scene_MainGame* game) {
         best_ = std::max(best_, game->score);
         goHome_ = chance(0.15) || (canAffordACandy() && chance(0.6));
     }
-    const bool panelShown = !game->gameOverNodes.empty() && game->gameOverNodes.front()->isVisible();
-    if (!panelShown) return;
+    if (!gameOverPanelShown(*game)) return;
     if (!panelSeen_) {
         panelSeen_ = true;
         think(0.5, 2.0);
     }
     if (touching_ || now_ < nextActionAt_) return;
-    // The panel's buttons in build order: share, home, retry, then the three ad offers.
-    std::vector<CustomButton*> buttons;
-    for (eng::Node* node : game->gameOverNodes) {
-        if (auto* button = dynamic_cast<CustomButton*>(node)) buttons.push_back(button);
-    }
-    const std::size_t index = goHome_ ? 1 : 2;
+    const std::vector<CustomButton*> buttons = gameOverButtons(*game);
+    const std::size_t index = goHome_ ? kHomeButton : kRetryButton;
     if (buttons.size() > index && buttons[index]->getNormalSprite()) {
-        CustomButton* button = buttons[index];
-        const eng::Rect box = button->getNormalSprite()->getBoundingBox();
-        tap(button->convertToWorldSpace(
-            eng::Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2)));
+        tap(buttonCentre(*buttons[index]));
     } else {
         ENG_LOGW(kTag, "game-over panel without its %s button", goHome_ ? "home" : "retry");
     }
@@ -407,8 +385,7 @@ void Autoplay::stepMenu(Scene_MainMenu* menu) {
         return;
     }
     if (CustomButton* play = menu->getPlayButton(); play && play->getNormalSprite()) {
-        const eng::Rect box = play->getNormalSprite()->getBoundingBox();
-        tap(play->convertToWorldSpace(eng::Vec2(box.origin.x + box.size.width / 2, box.origin.y + box.size.height / 2)));
+        tap(buttonCentre(*play));
     } else {
         ENG_LOGW(kTag, "main menu without a play button");
     }

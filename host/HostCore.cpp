@@ -2,25 +2,32 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 
 #include "app/AppDelegate.h"
+#include "app/GameIdentity.h"
 #include "engine/assets/Files.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/base/Random.h"
+#include "engine/net/Downloader.h"
+#include "engine/os/Os.h"
 #include "engine/platform/Application.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/Settings.h"
-#include "bridge/Module.h"
-#include "engine/render/Renderer.h"
+#include "framework/LayerAll.h"
+#include "host/Autoplay.h"
 #include "host/FramePanel.h"
+#include "host/HostSigns.h"
 #include "host/MessageOverlay.h"
 #include "host/PauseOverlay.h"
 #include "host/Recording.h"
+#include "host/ScreenActions.h"
 #include "host/TestAdNetworks.h"
+#include "menu/Scene_MainMenu.h"
 #include "remote/RemoteEndpoints.h"
 
 namespace host {
@@ -29,37 +36,44 @@ namespace {
 
 const char* const kTag = "host";
 
-std::string defaultDataDir() {
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tavrilo-candy";
-    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tavrilo-candy";
-    return "tavrilo-candy-data";
-}
-
+// The source tree's media while the game runs from its build folder; else media/ beside the
+// executable (an unpacked zip, an installed game), else media/ in the working directory.
 std::string defaultMediaDir() {
 #ifdef TC_SOURCE_MEDIA_DIR
     if (eng::Files::exists(TC_SOURCE_MEDIA_DIR)) return TC_SOURCE_MEDIA_DIR;
 #endif
+    const std::string beside = eng::os::executableFolder();
+    if (!beside.empty() && eng::Files::exists(beside + "/media")) return beside + "/media";
     return "media";
 }
 
 }  // namespace
 
+int exitCode(AppResult result) {
+    switch (result) {
+        case AppResult::Continue:
+        case AppResult::Success: return 0;
+        case AppResult::Failure: return 1;
+        case AppResult::BadInput: return 2;
+    }
+    return 1;
+}
+
+eng::Rect gameAreaOf(eng::Size surface) {
+    const float w = std::floor(surface.width), h = std::floor(surface.height);
+    if (!(w > h) || !(h > 0)) return eng::Rect(0, 0, surface.width, surface.height);
+    const float areaWidth = std::max(1.0f, std::floor(h * kPhoneShapeWidth / kPhoneShapeHeight));
+    return eng::Rect(std::floor((w - areaWidth) / 2), 0, areaWidth, h);
+}
+
 HostCore::HostCore(const Options& options)
-    : options_(options), pauseOverlay_(std::make_unique<PauseOverlay>([this] { resumeFromPanel(); })) {
+    : options_(options),
+      pauseOverlay_(std::make_unique<PauseOverlay>([this] { resumeFromPanel(); })),
+      signs_(std::make_unique<HostSigns>()) {
     panels_.push_back(pauseOverlay_.get());
 }
 
-HostCore::~HostCore() {
-    dropOverlays();
-    if (connectivityRecorded_) {
-        PlatformFallbacks fallbacks = getPlatformFallbacks();
-        fallbacks.isInternetAvailable = unrecordedConnectivity_;
-        setPlatformFallbacks(std::move(fallbacks));
-    }
-    if (recorder_) recorder_->finish();
-    app_.reset();
-    eng::Settings::close();
-}
+HostCore::~HostCore() { quit(); }
 
 bool HostCore::record(const std::string& path, std::string& error) {
     auto recorder = std::make_unique<Recorder>();
@@ -70,10 +84,51 @@ bool HostCore::record(const std::string& path, std::string& error) {
 
 void HostCore::presetSettings(std::vector<eng::Settings::Entry> settings) { presetSettings_ = std::move(settings); }
 
-bool HostCore::launch(eng::Size surfacePixels) {
+// ---- the app shape ------------------------------------------------------------------------------
+
+void HostCore::prepareApplication() {
+    if (app_) return;
+    installGameIdentity();
+    app_ = eng::Application::getInstance();
+    if (!app_) {
+        ownApp_ = std::make_unique<AppDelegate>();
+        app_ = ownApp_.get();
+    }
+    app_->initGLContextAttrs();
+}
+
+void HostCore::completeServices(eng::PlatformServices& services) {
+    if (!services.showMessageBox) {
+        if (!overlay_) {
+            overlay_ = std::make_unique<MessageOverlay>();
+            addPanel(overlay_.get());
+        }
+        services.showMessageBox = [this](const std::string& title, const std::string& text) {
+            if (overlay_) overlay_->show(title, text);
+        };
+    }
+    if (!services.javaStandIn && wantsTestAds(options_)) {
+        // Before the intro starts the networks.
+        testAds_ = std::make_unique<TestAdNetworks>();
+        addPanel(&testAds_->card());
+        services.javaStandIn = [this](const eng::JavaCall& call) { return testAds_ && testAds_->onJavaCall(call); };
+    }
+    if (recorder_) {
+        // The answer depends on the machine; a replay must hear the same one.
+        auto ask = std::move(services.isInternetAvailable);
+        services.isInternetAvailable = [this, ask] {
+            const bool answer = ask ? ask() : false;
+            if (recorder_) recorder_->online(answer);
+            return answer;
+        };
+    }
+}
+
+AppResult HostCore::init(eng::Size surfacePixels, eng::PlatformServices services) {
+    installGameIdentity();
     eng::EventLog::setEnabled(options_.eventLog);
     eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
-    eng::Files::setWritablePath(options_.dataDir.empty() ? defaultDataDir() : options_.dataDir);
+    eng::Files::setWritablePath(options_.dataDir);  // "" is the default folder
     if (!eng::Settings::open(eng::Files::getWritablePath())) {
         ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
     }
@@ -87,6 +142,10 @@ bool HostCore::launch(eng::Size surfacePixels) {
         }
         eng::EventLog::setEnabled(options_.eventLog);
     }
+    preferences_.setStore(preferenceStore_.read ? preferenceStore_ : HostPreferences::fileIn(eng::Files::getWritablePath()));
+    preferences_.load();
+    eng::Audio::setMuted(preferences_.muted());
+
     // A seed from the clock keeps within the range --seed accepts, so a recording replays it.
     seed_ = options_.seedGiven ? options_.seed
                                : static_cast<unsigned long long>(
@@ -95,39 +154,37 @@ bool HostCore::launch(eng::Size surfacePixels) {
     eng::Random::seed(seed_);
     setRemoteEndpoints(options_.adConfigUrl, options_.adListUrl);
 
-    if (wantsTestAds(options_)) useTestAds();  // before the intro starts the networks
+    completeServices(services);
+    eng::Platform::installServices(std::move(services));
 
-    eng::Screen::setSizePixels(surfacePixels);
-    if (recorder_) {
-        recorder_->begin(seed_, surfacePixels, recordedOptions(options_), eng::Settings::entries());
-        recordConnectivity();
-    }
-    app_ = std::make_unique<AppDelegate>();
-    app_->initGLContextAttrs();
+    const eng::Rect area = gameAreaOf(surfacePixels);
+    eng::Screen::setSizePixels(area.size);
+    if (recorder_) recorder_->begin(seed_, surfacePixels, recordedOptions(options_), eng::Settings::entries());
+    prepareApplication();
+    launched_ = true;
     if (!app_->applicationDidFinishLaunching()) {
         ENG_LOGE(kTag, "the application failed to launch");
-        return false;
+        return AppResult::Failure;
     }
-    return true;
+    resize(surfacePixels);
+    if (options_.autoplay) autoplay_ = std::make_unique<Autoplay>(options_.seed, *this);
+    return AppResult::Continue;
 }
 
-void HostCore::resize(eng::Size surfacePixels) {
-    // The frame, the canvas and its fit stay as launched; only their presentation follows.
-    if (eng::View* view = eng::Director::getInstance()->getView()) view->setSurfaceSize(surfacePixels);
-}
-
-void HostCore::recordConnectivity() {
-    // The answer depends on the machine; a replay must hear the same one.
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    auto ask = fallbacks.isInternetAvailable;
-    unrecordedConnectivity_ = ask;
-    connectivityRecorded_ = true;
-    fallbacks.isInternetAvailable = [this, ask] {
-        const bool answer = ask ? ask() : false;
-        if (recorder_) recorder_->online(answer);
-        return answer;
-    };
-    setPlatformFallbacks(std::move(fallbacks));
+AppResult HostCore::iterate(double dt) {
+    if (quitRequested_) return AppResult::Success;
+    if (background_) return AppResult::Continue;
+    eng::Director* director = eng::Director::getInstance();
+    if (autoplay_) autoplay_->step(director->getTotalTime());
+    const double botX = autoplay_ ? autoplay_->tilt() : 0.0;
+    tiltSources_.device = deviceTilt_ ? &*deviceTilt_ : nullptr;
+    tiltSources_.botX = autoplay_ ? &botX : nullptr;
+    lastTilt_ = tiltRule_.next(tiltSources_, float(dt), director->getTotalTime());
+    tilt(lastTilt_);
+    tiltSources_.botX = nullptr;
+    tiltSources_.device = nullptr;
+    frame(dt);
+    return quitRequested_ ? AppResult::Success : AppResult::Continue;
 }
 
 void HostCore::frame(double dt) {
@@ -139,6 +196,33 @@ void HostCore::frame(double dt) {
     if (anyPanelOpen()) cancelGameTouches();
 }
 
+void HostCore::quit() {
+    if (quitDone_) return;
+    quitDone_ = true;
+    if (autoplay_ && launched_) autoplay_->finish(eng::Director::getInstance()->getTotalTime());
+    autoplay_.reset();
+    dropOverlays();
+    if (launched_) {
+        // The scenes go first (their downloaders with them), then the worker thread is joined:
+        // transfers still running are cancelled, lookups under way are left behind.
+        eng::Director::reset();
+        eng::Downloader::shutdown();
+    }
+    if (recorder_) recorder_->finish();
+    eng::Platform::removeServices();
+    // The game that asked for the accelerometer is gone; a later launch in this process (a
+    // recreated activity, the next test) starts as a new process would, not reading it.
+    eng::Device::setAccelerometerEnabled(false);
+    eng::Settings::close();
+    ownApp_.reset();
+    app_ = nullptr;
+}
+
+void HostCore::resize(eng::Size surfacePixels) {
+    // The frame, the canvas and its fit stay as launched; only their presentation follows.
+    if (eng::View* view = eng::Director::getInstance()->getView()) view->setSurfaceSize(surfacePixels);
+}
+
 // ---- input -------------------------------------------------------------------------------------
 
 eng::EventDispatcher* HostCore::dispatcher() const { return eng::Director::getInstance()->getEventDispatcher(); }
@@ -148,8 +232,29 @@ eng::Vec2 HostCore::surfaceToCanvas(eng::Vec2 pixel) const {
     return view ? view->surfaceToCanvas(pixel) : pixel;
 }
 
+void HostCore::surfaceTouch(Phase phase, int touchId, eng::Vec2 pixel) {
+    if (phase == Phase::Began) {
+        barTouches_.erase(touchId);
+        const eng::View* view = eng::Director::getInstance()->getView();
+        if (view && !view->getViewportOnSurface().containsPoint(pixel)) {
+            barTouches_.insert(touchId);
+            return;
+        }
+    } else if (barTouches_.count(touchId)) {
+        if (phase != Phase::Moved) barTouches_.erase(touchId);
+        return;
+    }
+    touch(phase, touchId, surfaceToCanvas(pixel));
+}
+
 void HostCore::touch(Phase phase, int touchId, eng::Vec2 canvasPoint) {
     if (recorder_) recorder_->touch(phase, touchId, canvasPoint);
+    gameTouch(phase, touchId, canvasPoint);
+}
+
+// A touch past the recorder: a player's own touch (recorded by touch) or one the core makes from
+// a recorded input (the main action of a key).
+void HostCore::gameTouch(Phase phase, int touchId, eng::Vec2 canvasPoint) {
     if (phase == Phase::Began) {
         for (auto it = panels_.rbegin(); it != panels_.rend(); ++it) {
             if ((*it)->isOpen()) {
@@ -180,6 +285,7 @@ void HostCore::cancelGameTouches() {
     if (gameTouches_.empty()) return;
     auto touches = std::move(gameTouches_);
     gameTouches_.clear();
+    if (mainActionKey_) mainActionKey_.reset();  // its release no longer ends anything
     for (const auto& t : touches) dispatcher()->dispatchTouch(Phase::Cancelled, t.first, t.second);
 }
 
@@ -188,7 +294,25 @@ void HostCore::key(eng::KeyCode code, bool pressed) {
     for (auto it = panels_.rbegin(); it != panels_.rend(); ++it) {
         if ((*it)->key(code, pressed)) return;
     }
+    if (code == eng::KeyCode::Enter || code == eng::KeyCode::Space) pressMainAction(code, pressed);
     dispatcher()->dispatchKey(code, pressed);
+}
+
+// The key's press is a finger put down on the main action, its release that finger lifted, so
+// the button shows pressed while the key is held and acts as a tap does.
+void HostCore::pressMainAction(eng::KeyCode code, bool pressed) {
+    if (pressed) {
+        if (mainActionKey_) return;  // the other key already holds it
+        const std::optional<eng::Vec2> at = mainActionPoint();
+        if (!at) return;
+        mainActionKey_ = code;
+        mainActionAt_ = *at;
+        gameTouch(Phase::Began, kKeyTouchId, mainActionAt_);
+        return;
+    }
+    if (mainActionKey_ != code) return;
+    mainActionKey_.reset();
+    gameTouch(Phase::Ended, kKeyTouchId, mainActionAt_);
 }
 
 void HostCore::tilt(const eng::Acceleration& reading) {
@@ -197,17 +321,33 @@ void HostCore::tilt(const eng::Acceleration& reading) {
     dispatcher()->dispatchAcceleration(reading);
 }
 
+void HostCore::setKeyTilt(bool leftHeld, bool rightHeld) {
+    tiltSources_.leftHeld = leftHeld;
+    tiltSources_.rightHeld = rightHeld;
+}
+
+void HostCore::setStandInTilt(float g) { tiltSources_.padG = g; }
+
+void HostCore::setDeviceTilt(const eng::Acceleration& reading) {
+    if (std::isfinite(reading.x) && std::isfinite(reading.y) && std::isfinite(reading.z)) {
+        deviceTilt_ = reading;
+        return;
+    }
+    ENG_LOGW(kTag, "accelerometer reading (%g, %g, %g) g has an axis that is not finite: dropped, the last good one stays",
+             reading.x, reading.y, reading.z);
+}
+
 // ---- background and foreground -----------------------------------------------------------------
 
 void HostCore::enterBackground() {
-    if (systemBackground_ || !app_) return;
+    if (systemBackground_ || !launched_) return;
     if (recorder_) recorder_->background();
     systemBackground_ = true;
     toBackground();
 }
 
 void HostCore::enterForeground() {
-    if (!systemBackground_ || !app_) return;
+    if (!systemBackground_ || !launched_) return;
     if (recorder_) recorder_->foreground();
     systemBackground_ = false;
     if (!paused_) toForeground();
@@ -216,6 +356,8 @@ void HostCore::enterForeground() {
 void HostCore::toBackground() {
     if (background_) return;
     cancelGameTouches();
+    // Releases may never arrive while away: the keys count as let go.
+    setKeyTilt(false, false);
     background_ = true;
     app_->applicationDidEnterBackground();
     // After the game's own handler, so whatever it stored is folded into the main file too.
@@ -236,7 +378,7 @@ void HostCore::togglePause() {
 }
 
 void HostCore::pause() {
-    if (paused_ || !app_) return;
+    if (paused_ || !launched_) return;
     if (recorder_) recorder_->pause();
     paused_ = true;
     pauseOverlay_->open();
@@ -249,7 +391,7 @@ void HostCore::resume() {
     resumeFromPanel();
 }
 
-// A touch on the panel resumes; the touch itself is what a recording holds.
+// A touch or key on the panel resumes; the touch or key itself is what a recording holds.
 void HostCore::resumeFromPanel() {
     if (!paused_) return;
     paused_ = false;
@@ -261,7 +403,15 @@ void HostCore::drawFrozenFrame(eng::Renderer& renderer) {
     drawFrame(renderer, eng::Director::getInstance()->getRunningScene());
 }
 
-// ---- the in-frame message box ------------------------------------------------------------------
+// ---- mute ----------------------------------------------------------------------------------------
+
+void HostCore::toggleMute() {
+    preferences_.setMuted(!preferences_.muted());
+    eng::Audio::setMuted(preferences_.muted());
+    ENG_LOGI(kTag, "%s", preferences_.muted() ? "all sound muted (M unmutes)" : "sound unmuted");
+}
+
+// ---- the panels and signs drawn in the frame ------------------------------------------------------
 
 void HostCore::addPanel(FramePanel* panel) {
     if (!panel || std::find(panels_.begin(), panels_.end(), panel) != panels_.end()) return;
@@ -278,46 +428,29 @@ bool HostCore::anyPanelOpen() const {
     return std::any_of(panels_.begin(), panels_.end(), [](const FramePanel* p) { return p->isOpen(); });
 }
 
-void HostCore::useMessageOverlay() {
-    if (!overlay_) {
-        overlay_ = std::make_unique<MessageOverlay>();
-        addPanel(overlay_.get());
-    }
-    eng::Device::setMessageBoxHandler([this](const std::string& title, const std::string& text) {
-        if (overlay_) overlay_->show(title, text);
-    });
-}
-
-void HostCore::useTestAds() {
-    if (testAds_) return;
-    testAds_ = std::make_unique<TestAdNetworks>();
-    addPanel(&testAds_->card());
-}
-
 bool HostCore::drawFrame(eng::Renderer& renderer, eng::Scene* scene) {
     eng::View* view = eng::Director::getInstance()->getView();
     if (!view) return false;
     renderer.draw(scene, *view);
-    drawOverlays(renderer, *view);
-    return true;
-}
-
-void HostCore::drawOverlays(eng::Renderer& renderer, const eng::View& view) {
+    const bool onMenu = controlsHint_ && dynamic_cast<Scene_MainMenu*>(LayerAll::getRunningLayer()) != nullptr;
+    if (onMenu || muted()) signs_->draw(renderer, *view, onMenu, muted());
     for (FramePanel* panel : panels_) {
-        if (panel->isOpen()) panel->draw(renderer, view);
+        if (panel->isOpen()) panel->draw(renderer, *view);
     }
+    return true;
 }
 
 void HostCore::dropOverlays() {
     pauseOverlay_->dropNodes();
+    signs_->dropNodes();
     if (testAds_) {
         removePanel(&testAds_->card());
-        testAds_.reset();
+        testAds_.reset();  // the installed stand-in finds none from now on
     }
-    if (!overlay_) return;
-    eng::Device::setMessageBoxHandler(nullptr);
-    removePanel(overlay_.get());
-    overlay_.reset();
+    if (overlay_) {
+        removePanel(overlay_.get());
+        overlay_.reset();
+    }
 }
 
 }  // namespace host

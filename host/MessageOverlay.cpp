@@ -177,7 +177,7 @@ bool MessageOverlay::touch(eng::EventDispatcher::TouchPhase phase, int touchId,
 
 bool MessageOverlay::key(eng::KeyCode code, bool pressed) {
     if (!keys_.take(code, pressed, open_)) return false;
-    if (pressed && (code == eng::KeyCode::Enter || code == eng::KeyCode::Back)) close();
+    if (pressed && (code == eng::KeyCode::Enter || code == eng::KeyCode::Space || code == eng::KeyCode::Back)) close();
     return true;
 }
 

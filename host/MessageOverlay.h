@@ -42,7 +42,7 @@ public:
     // A touch in canvas points. A touch that begins while the panel is open belongs to the panel;
     // releasing it over the OK button closes it. Returns true when the panel took the event.
     bool touch(eng::EventDispatcher::TouchPhase phase, int touchId, const eng::Vec2& canvasPoint) override;
-    // Enter or the back key (Escape) close the panel. Returns true when the panel used the key
+    // Enter, Space or the back key (Escape) close the panel. Returns true when the panel used the key
     // (the matching release is swallowed as well).
     bool key(eng::KeyCode code, bool pressed) override;
 

@@ -51,7 +51,12 @@ bool PauseOverlay::touch(eng::EventDispatcher::TouchPhase phase, int touchId, co
     return true;
 }
 
-bool PauseOverlay::key(eng::KeyCode, bool) { return open_; }
+// Enter and Space are the panel's close, as a touch on it is; every other key is swallowed.
+bool PauseOverlay::key(eng::KeyCode code, bool pressed) {
+    if (!keys_.take(code, pressed, open_)) return false;
+    if (pressed && (code == eng::KeyCode::Enter || code == eng::KeyCode::Space) && onResume_) onResume_();
+    return true;
+}
 
 void PauseOverlay::build() {
     if (nodes_) return;

@@ -1,9 +1,9 @@
 #pragma once
 // The pause panel: while the player has paused the game (the desktop's P key), a plain "Paused"
 // card over the frozen frame that says how to go on. It lies above every other panel. Any touch
-// that begins while it is open belongs to it, and lifting that touch resumes the game; every key
-// is swallowed while it is open (the host's own pause key is not a game key and never reaches
-// it). Its nodes are built on the first draw, so a host that never draws (headless) never makes
+// that begins while it is open belongs to it, and lifting that touch resumes the game, as Enter
+// and Space do; every other key is swallowed while it is open (the host's own pause key is not a
+// game key and never reaches it). Its nodes are built on the first draw, so a host that never draws (headless) never makes
 // them. Game thread only.
 #include <functional>
 #include <memory>
@@ -24,9 +24,10 @@ class PanelNodes;
 class PauseOverlay : public FramePanel {
 public:
     static constexpr const char* kTitle = "Paused";
-    static constexpr const char* kHint = "Press P or click to resume";
+    static constexpr const char* kHint = "Press P, Enter or click to resume";
 
-    // onResume: called when a touch on the panel ends (the owner then resumes and closes it).
+    // onResume: called when a touch on the panel ends or Enter or Space is pressed (the owner
+    // then resumes and closes it).
     explicit PauseOverlay(std::function<void()> onResume);
     ~PauseOverlay() override;
     PauseOverlay(const PauseOverlay&) = delete;
@@ -49,6 +50,7 @@ private:
     std::function<void()> onResume_;
     bool open_ = false;
     int ownTouch_ = -1;   // the touch that began on the panel, -1 when none
+    ModalKeys keys_;
     eng::Size laidOutFor_;
 
     std::unique_ptr<PanelNodes> nodes_;  // null until drawn; the nodes below belong to its tree

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <utility>
 
 #include "engine/base/Log.h"
@@ -44,6 +45,12 @@ const char* kindText(TestAdCard::Kind kind) {
     return "";
 }
 
+// A card's lines joined for one log line.
+std::string oneLine(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) text.replace(at, 1, " / ");
+    return text;
+}
+
 // Centres a label at (x, y), shrunk by `scale` and further to fit `width`.
 void placeLabel(eng::Label* l, float x, float y, float scale, float width) {
     if (!l) return;
@@ -79,7 +86,8 @@ bool TestAdCard::open(Ad ad, OnClose onClose) {
     // Laid out at once for the screen the game has now, so a tap can be placed before the first
     // draw (headless draws only for screenshots).
     if (eng::Director* director = eng::Director::getInstanceIfExists()) layout(director->getVisibleSize());
-    ENG_LOGI(kTag, "showing a test %s of %s", kindText(ad_.kind), ad_.network.c_str());
+    ENG_LOGI(kTag, "showing a test %s of %s: %s", kindText(ad_.kind), ad_.network.c_str(),
+             oneLine(ad_.outcome).c_str());
     return true;
 }
 
@@ -184,7 +192,8 @@ bool TestAdCard::touch(eng::EventDispatcher::TouchPhase phase, int touchId, cons
     ownTouch_ = -1;
     if (phase == Phase::Ended && cardRect_.containsPoint(canvasPoint) && !tapped_) {
         tapped_ = true;
-        ENG_LOGI(kTag, "the test %s of %s was tapped", kindText(ad_.kind), ad_.network.c_str());
+        ENG_LOGI(kTag, "the test %s of %s was tapped: %s", kindText(ad_.kind), ad_.network.c_str(),
+                 oneLine(ad_.tappedOutcome.empty() ? ad_.outcome : ad_.tappedOutcome).c_str());
         refreshTexts();
     }
     return true;

@@ -4,8 +4,8 @@
 #include <functional>
 #include <utility>
 
-#include "bridge/AdEvents.h"
-#include "bridge/Module.h"
+#include "bridge/JavaAdEvents.h"
+#include "engine/platform/PlatformServices.h"
 #include "engine/base/Log.h"
 #include "engine/scene/Director.h"
 
@@ -16,52 +16,53 @@ namespace {
 constexpr const char* kTag = "TestAds";
 
 // One network as its Java side reports to the game: the native method of each event it has
-// (null where it has none), named as the Java side calls them.
+// (null where it has none), called as the Java side calls them.
 struct Network {
     AD_TYPE type;
     const char* classPath;
     const char* name;  // as the card shows it
-    const char* offerWallReady;            // -> update_OfferWall_Init_Success(type)
-    const char* videoAvailability;         // -> update_AwardedVideo_Init_Status(type, true)
-    const char* interstitialAvailability;  // -> update_Interstitial_Init_Status(type, true)
-    const char* credit;                    // -> update_OfferWall_Reward(type, amount)
-    bool creditsInTens;                    // its credit event takes (credits, _, flag): credits x 10
-    const char* videoRewarded;             // -> update_AwardedVideo_Reward(type)
-    bool videoPaysByCredit;                // no rewarded event: a watched video credits instead
-    const char* interstitialTapped;        // -> update_Interstitial_Reward(type)
+    void (*offerWallReady)();
+    void (*videoAvailability)(bool available);
+    void (*interstitialAvailability)(bool available);
+    void (*credit)(int amount);                                  // an amount as it is
+    void (*creditInTens)(int credits, int ignored, bool flag);  // credits, each worth ten
+    void (*videoRewarded)();
+    bool videoPaysByCredit;  // no rewarded event: a watched video credits instead
+    void (*interstitialClicked)();
 };
 
+using J = JavaAdEvents;
 // clang-format off
 const Network kNetworks[] = {
     {AD_SUPERSONIC, "module/SuperSonic", "SuperSonic",
-     "JNISuperSonicOnOfferwallInitSuccess", "JNISuperSonicOnVideoAvailabilityChanged",
-     "JNISuperSonicOnInterstitialAvailability", "JNISuperSonicOnOfferwallAdCredited", true,
-     "JNISuperSonicOnRewardedVideoAdRewarded", false, "JNISuperSonicOnInterstitialAdClicked"},
+     J::JNISuperSonicOnOfferwallInitSuccess, J::JNISuperSonicOnVideoAvailabilityChanged,
+     J::JNISuperSonicOnInterstitialAvailability, nullptr, J::JNISuperSonicOnOfferwallAdCredited,
+     J::JNISuperSonicOnRewardedVideoAdRewarded, false, J::JNISuperSonicOnInterstitialAdClicked},
     {AD_NATIVEX, "module/NativeX", "NativeX",
-     "JNINativeXOnOfferwallInitSuccess", "JNINativeXOnVideoAvailabilityChanged", nullptr,
-     "JNINativeXAdCredited", false, nullptr, true, nullptr},
+     J::JNINativeXOnOfferwallInitSuccess, J::JNINativeXOnVideoAvailabilityChanged, nullptr,
+     J::JNINativeXAdCredited, nullptr, nullptr, true, nullptr},
     {AD_APPODEAL, "module/AppodealAd", "Appodeal",
-     nullptr, nullptr, nullptr, nullptr, false,
-     "JNIAppodealOnRewardedVideoAdRewarded", false, "JNIAppodealOnInterstitialAdRewarded"},
+     nullptr, nullptr, nullptr, nullptr, nullptr,
+     J::JNIAppodealOnRewardedVideoAdRewarded, false, J::JNIAppodealOnInterstitialAdRewarded},
     {AD_TAPJOY, "module/TapjoyAd", "Tapjoy",
-     "JNITapjoyOnOfferwallInitSuccess", nullptr, nullptr, "JNITapjoyAdCredited", false, nullptr, true, nullptr},
+     J::JNITapjoyOnOfferwallInitSuccess, nullptr, nullptr, J::JNITapjoyAdCredited, nullptr, nullptr, true, nullptr},
     {AD_ADMOB, "module/AdmobModule", "AdMob",
-     nullptr, nullptr, nullptr, nullptr, false, nullptr, false, nullptr},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr},
     {AD_STARTAPP, "module/StartApp", "StartApp",
-     nullptr, nullptr, nullptr, nullptr, false,
-     "JNIStartAppOnRewardedVideoAdRewarded", false, "JNIStartAppOnInterstitialAdRewarded"},
+     nullptr, nullptr, nullptr, nullptr, nullptr,
+     J::JNIStartAppOnRewardedVideoAdRewarded, false, J::JNIStartAppOnInterstitialAdRewarded},
     {AD_TRIALPAY, "module/TrialPayAd", "TrialPay",
-     "JNITrialPayOnOfferwallInitSuccess", nullptr, nullptr, "JNITrialPayOnOfferwallAdCredited", false,
+     J::JNITrialPayOnOfferwallInitSuccess, nullptr, nullptr, J::JNITrialPayOnOfferwallAdCredited, nullptr,
      nullptr, false, nullptr},
     {AD_FYBER, "module/FyberAd", "Fyber",
-     "JNIFyberOnOfferwallInitSuccess", "JNIFyberOnVideoAvailabilityChanged", "JNIFyberOnInterstitialAvailability",
-     nullptr, false, "JNIFyberOnRewardedVideoAdRewarded", false, "JNIFyberOnInterstitialAdClicked"},
+     J::JNIFyberOnOfferwallInitSuccess, J::JNIFyberOnVideoAvailabilityChanged, J::JNIFyberOnInterstitialAvailability,
+     nullptr, nullptr, J::JNIFyberOnRewardedVideoAdRewarded, false, J::JNIFyberOnInterstitialAdClicked},
     {AD_MOBRAND, "module/MobrandAd", "Mobrand",
-     nullptr, nullptr, nullptr, nullptr, false, nullptr, false, nullptr},
+     nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, false, nullptr},
     {AD_ADXMI, "module/AdxmiAd", "Adxmi",
-     "JNIAdxmiOnOfferwallInitSuccess", "JNIAdxmiOnVideoAvailabilityChanged", "JNIAdxmiOnInterstitialAvailability",
-     "JNIAdxmiOnOfferwallAdCredited", true, "JNIAdxmiOnRewardedVideoAdRewarded", false,
-     "JNIAdxmiOnInterstitialAdClicked"},
+     J::JNIAdxmiOnOfferwallInitSuccess, J::JNIAdxmiOnVideoAvailabilityChanged, J::JNIAdxmiOnInterstitialAvailability,
+     nullptr, J::JNIAdxmiOnOfferwallAdCredited, J::JNIAdxmiOnRewardedVideoAdRewarded, false,
+     J::JNIAdxmiOnInterstitialAdClicked},
 };
 // clang-format on
 constexpr int kNetworkCount = int(sizeof(kNetworks) / sizeof(kNetworks[0]));
@@ -75,46 +76,41 @@ int networkOf(const char* classPath) {
 
 bool is(const char* method, const char* name) { return std::strcmp(method, name) == 0; }
 
-// An event as the Java side raises it: the native method writes its name to the log, and the
-// event reaches the game at the start of the next frame, on the game thread.
-void post(const std::string& native, std::function<void()> event) {
-    ENG_LOGI(kTag, "%s", native.c_str());
-    eng::Director::getInstance()->runOnGameThread(std::move(event));
-}
+// A report as the Java side makes one: its SDK's callback is queued onto the game thread, which
+// calls the native method at the start of the next frame.
+void report(std::function<void()> callNative) { eng::Director::runOnGameThread(std::move(callNative)); }
 
-// The credit of kTestCredit through the network's own credit event.
-void postCredit(const Network& n) {
-    const AD_TYPE type = n.type;
-    if (n.creditsInTens) {
-        constexpr int credits = TestAdNetworks::kTestCredit / 10;  // worth ten each, with the flag true
-        post(std::string(n.credit) + "(" + std::to_string(credits) + ", 0, true)",
-             [type] { update_OfferWall_Reward(type, credits * 10); });
-    } else {
-        constexpr int amount = TestAdNetworks::kTestCredit;
-        post(std::string(n.credit) + "(" + std::to_string(amount) + ")",
-             [type] { update_OfferWall_Reward(type, amount); });
+bool hasCredit(const Network& n) { return n.credit || n.creditInTens; }
+
+// The test credit through the network's own credit event: an amount of kTestCredit, or, where
+// credits are worth ten each, a tenth as many credits with the flag true.
+void reportCredit(const Network& n) {
+    if (n.creditInTens) {
+        auto native = n.creditInTens;
+        report([native] { native(TestAdNetworks::kTestCredit / 10, 0, true); });
+    } else if (n.credit) {
+        auto native = n.credit;
+        report([native] { native(TestAdNetworks::kTestCredit); });
     }
 }
 
-// The networks installed in the bridge now (the last made), null when none.
-TestAdNetworks* g_installed = nullptr;
+// The card's lines for what the network will report when the card closes, in the network's own
+// terms, and plainly not a number of candies: what the game pays for a report is the game's rule
+// and depends on the scene on screen when it arrives (an offer-wall credit of 100 is 100 candies
+// on the free-candy panel, 500 on the game-over panel, none during a change of scene), so a
+// number of candies on the card would be false somewhere.
+std::string willReport(const Network& n, const std::string& what) {
+    return "When it closes, " + std::string(n.name) + " reports\n" + what + "\nThe candies it pays depend on the screen";
+}
+
+std::string creditText(const Network& n) {
+    if (n.creditInTens) return willReport(n, std::to_string(TestAdNetworks::kTestCredit / 10) + " offer-wall credits");
+    return willReport(n, "an offer-wall credit of " + std::to_string(TestAdNetworks::kTestCredit));
+}
 
 }  // namespace
 
-TestAdNetworks::TestAdNetworks() : ready_(kNetworkCount, false) {
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    fallbacks.javaCall = [this](const JavaCall& call) { return onJavaCall(call); };
-    setPlatformFallbacks(std::move(fallbacks));
-    g_installed = this;
-}
-
-TestAdNetworks::~TestAdNetworks() {
-    if (g_installed != this) return;  // a later one has taken over the bridge
-    g_installed = nullptr;
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    fallbacks.javaCall = nullptr;
-    setPlatformFallbacks(std::move(fallbacks));
-}
+TestAdNetworks::TestAdNetworks() : ready_(kNetworkCount, false) {}
 
 bool TestAdNetworks::isReady(AD_TYPE type) const {
     for (int i = 0; i < kNetworkCount; ++i) {
@@ -123,7 +119,7 @@ bool TestAdNetworks::isReady(AD_TYPE type) const {
     return false;
 }
 
-bool TestAdNetworks::onJavaCall(const JavaCall& call) {
+bool TestAdNetworks::onJavaCall(const eng::JavaCall& call) {
     const int network = networkOf(call.classPath);
     if (network < 0) return false;  // not an ad network (sharing, connectivity)
     const char* method = call.method;
@@ -171,15 +167,9 @@ void TestAdNetworks::reportReady(int network) {
     const Network& n = kNetworks[network];
     ready_[network] = true;
     ENG_LOGI(kTag, "%s is ready (test mode)", n.name);
-    const AD_TYPE type = n.type;
-    if (n.offerWallReady) post(n.offerWallReady, [type] { update_OfferWall_Init_Success(type); });
-    if (n.videoAvailability) {
-        post(std::string(n.videoAvailability) + "(true)", [type] { update_AwardedVideo_Init_Status(type, true); });
-    }
-    if (n.interstitialAvailability) {
-        post(std::string(n.interstitialAvailability) + "(true)",
-             [type] { update_Interstitial_Init_Status(type, true); });
-    }
+    if (auto native = n.offerWallReady) report([native] { native(); });
+    if (auto native = n.videoAvailability) report([native] { native(true); });
+    if (auto native = n.interstitialAvailability) report([native] { native(true); });
 }
 
 void TestAdNetworks::show(int network, TestAdCard::Kind kind) {
@@ -189,9 +179,8 @@ void TestAdNetworks::show(int network, TestAdCard::Kind kind) {
         ENG_LOGI(kTag, "%s is not ready (no init, or less than %.0f s since it): no ad shown", n.name, kReadySeconds);
         return;
     }
-    const std::string reward = "When it closes: a reward of " + std::to_string(kTestCredit);
-    const std::string credit = "When it closes: a credit of " + std::to_string(kTestCredit);
-    const std::string nothing = std::string("No reward: ") + n.name + " reports none to the game";
+    const std::string name = n.name;
+    const std::string nothing = "No reward: " + name + " reports none to the game";
 
     TestAdCard::Ad ad;
     ad.network = n.name;
@@ -199,38 +188,33 @@ void TestAdNetworks::show(int network, TestAdCard::Kind kind) {
     TestAdCard::OnClose onClose;
     switch (kind) {
         case TestAdCard::Kind::Video:
-            if (n.videoRewarded) {
-                ad.outcome = reward;
-                onClose = [&n](bool) {
-                    const AD_TYPE type = n.type;
-                    post(n.videoRewarded, [type] { update_AwardedVideo_Reward(type); });
-                };
-            } else if (n.videoPaysByCredit && n.credit) {
-                ad.outcome = credit;
-                onClose = [&n](bool) { postCredit(n); };
+            if (auto native = n.videoRewarded) {
+                ad.outcome = willReport(n, "a video watched to the end");
+                onClose = [native](bool) { report([native] { native(); }); };
+            } else if (n.videoPaysByCredit && hasCredit(n)) {
+                ad.outcome = creditText(n);
+                onClose = [&n](bool) { reportCredit(n); };
             } else {
                 ad.outcome = nothing;
             }
             break;
         case TestAdCard::Kind::OfferWall:
-            if (n.credit) {
-                ad.outcome = credit;
-                onClose = [&n](bool) { postCredit(n); };
+            if (hasCredit(n)) {
+                ad.outcome = creditText(n);
+                onClose = [&n](bool) { reportCredit(n); };
             } else {
                 ad.outcome = nothing;
             }
             break;
         case TestAdCard::Kind::Interstitial:
-            if (n.interstitialTapped) {
+            if (auto native = n.interstitialClicked) {
                 ad.outcome = "Tap the card to click the ad";
-                ad.tappedOutcome = "Clicked: reported when it closes";
-                onClose = [&n](bool tapped) {
-                    if (!tapped) return;
-                    const AD_TYPE type = n.type;
-                    post(n.interstitialTapped, [type] { update_Interstitial_Reward(type); });
+                ad.tappedOutcome = willReport(n, "a click on the ad");
+                onClose = [native](bool tapped) {
+                    if (tapped) report([native] { native(); });
                 };
             } else {
-                ad.outcome = std::string("No click: ") + n.name + " reports none to the game";
+                ad.outcome = "No click: " + name + " reports none to the game";
             }
             break;
     }

@@ -1,8 +1,9 @@
 #pragma once
 // The native methods the Java side calls to report ad events, one per Java "native" declaration
 // of the classes in the package "module" (static or instance: the second argument is the class
-// or the object). Each writes its own name to the log, then delivers its event on the game thread
-// (at once when called there, else at the start of the next frame).
+// or the object). Each calls the function of the same name in bridge/JavaAdEvents.h, which writes
+// the name to the log and delivers the event on the game thread (at once when called there, else
+// at the start of the next frame).
 #include <jni.h>
 
 extern "C" {

@@ -2,12 +2,15 @@
 
 #include <memory>
 
+#include "app/GameIdentity.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/Director.h"
 #include "framework/Scene_Intro.h"
 #include "sound/SE_Manager.h"
 
-AppDelegate::AppDelegate() = default;
+// The engine learns who the game is when the game's application object is made, whichever host
+// makes it (the desktop and page hosts tell it earlier too, before they open the data folder).
+AppDelegate::AppDelegate() { installGameIdentity(); }
 AppDelegate::~AppDelegate() = default;
 
 void AppDelegate::initGLContextAttrs() {

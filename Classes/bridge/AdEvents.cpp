@@ -116,14 +116,14 @@ void deliverAdEvent(std::function<void()> event) {
         event();
         return;
     }
-    // Without a director there is no frame loop to hand the event to (the app is starting or
-    // shutting down), and making one here would be making it on a thread that may not be the game's.
+    // Before the first director the event waits in the queue for its first frame: making one here
+    // would be making it on a thread that may not be the game's.
     const bool queued = eng::Director::runOnGameThread(
         [waiting = std::make_shared<WaitingEvent>(), event = std::move(event)]() mutable {
             waiting.reset();  // running now: events sent from here on need not wait for this one
             event();
         });
     if (!queued) {
-        ENG_LOGW("AdEvents", "an ad event arrived with no director running: dropped");
+        ENG_LOGW("AdEvents", "an ad event arrived while the director was torn down: dropped");
     }
 }

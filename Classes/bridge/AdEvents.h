@@ -21,6 +21,8 @@ constexpr int kAwardedVideoReward = 100;
 // Runs the event now when called on the game thread (the thread that steps frames) with no event
 // from another thread still waiting; otherwise, and on every thread before the director's first
 // frame, queues it for the start of the next frame. So flags and scenes are only touched on the
-// game thread, and events run in the order they were sent. With no director in existence the
-// event is dropped, logged, and none is created. Any thread.
+// game thread, and events run in the order they were sent. An event that comes before any
+// director exists (the library is loaded, the game not launched yet) waits for the first frame of
+// the director the launch makes, and writes its flag then; none is created for it. Only while a
+// director is torn down is an event dropped (logged). Any thread.
 void deliverAdEvent(std::function<void()> event);

@@ -6,6 +6,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/jni/Utf16.h"
+#include "engine/platform/PlatformServices.h"
 #if TC_HAVE_JNI
 #include "engine/jni/JavaBridge.h"
 #endif
@@ -20,8 +21,6 @@ constexpr const char* kSigString2 = "(Ljava/lang/String;Ljava/lang/String;)V";
 constexpr const char* kSigString3 = "(Ljava/lang/String;Ljava/lang/String;Ljava/lang/String;)V";
 constexpr const char* kSigBoolResult = "()Z";
 constexpr const char* kSigBoolArg = "(Z)V";
-
-PlatformFallbacks g_fallbacks;
 
 // One argument as the event line shows it: a quoted string (as Java will see it) or true/false.
 std::string eventText(const std::string& s) { return eng::EventLog::quote(eng::jni::sanitizeUtf8(s)); }
@@ -47,10 +46,15 @@ bool hasJavaVM() { return false; }
 // result; false for any other call) is returned. Empty when the call is Java's to make.
 std::optional<bool> callStandIn(const char* classPath, const char* method,
                                 std::initializer_list<const std::string*> strings, const bool* flag, bool query) {
-    if (hasJavaVM() || !g_fallbacks.javaCall) {
+    if (hasJavaVM()) {
         return std::nullopt;
     }
-    JavaCall call;
+    // A copy, so a stand-in that installs other services during its call stays alive until it returns.
+    const auto standIn = eng::Platform::services().javaStandIn;
+    if (!standIn) {
+        return std::nullopt;
+    }
+    eng::JavaCall call;
     call.classPath = classPath;
     call.method = method;
     for (const std::string* s : strings) {
@@ -59,8 +63,6 @@ std::optional<bool> callStandIn(const char* classPath, const char* method,
     call.hasFlag = flag != nullptr;
     call.flag = flag != nullptr && *flag;
     call.query = query;
-    // A copy, so a stand-in that replaces the fallbacks during its call stays alive until it returns.
-    const auto standIn = g_fallbacks.javaCall;
     return standIn(call) && query;
 }
 
@@ -123,10 +125,6 @@ bool invokeStatic(const char*, const char*, const char*, Returns, std::initializ
 
 }  // namespace
 
-void setPlatformFallbacks(PlatformFallbacks fallbacks) { g_fallbacks = std::move(fallbacks); }
-
-const PlatformFallbacks& getPlatformFallbacks() { return g_fallbacks; }
-
 // ---- call shapes ------------------------------------------------------------------------------
 
 void common_void_call(const char* classPath, const char* method) {
@@ -184,17 +182,17 @@ constexpr const char* kAdxmi = "module/AdxmiAd";
 }  // namespace
 
 bool Module::isInternetAvailable() {
-    if (!hasJavaVM() && g_fallbacks.isInternetAvailable) {
+    if (const auto ask = eng::Platform::services().isInternetAvailable; !hasJavaVM() && ask) {
         logJavaCall(kModule, "isInternetAvailable", {});
-        return g_fallbacks.isInternetAvailable();
+        return ask();
     }
     return common_bool_call(kModule, "isInternetAvailable");
 }
 
 void Module::FB_Share(const std::string& title, const std::string& text, const std::string& link) {
-    if (!hasJavaVM() && g_fallbacks.shareLink) {
+    if (const auto share = eng::Platform::services().shareLink; !hasJavaVM() && share) {
         logJavaCall(kModule, "shareFacebook_Link", {eventText(title), eventText(text), eventText(link)});
-        g_fallbacks.shareLink(title, text, link);
+        share(title, text, link);
         return;
     }
     common_void_3_string_call(kModule, "shareFacebook_Link", title, text, link);

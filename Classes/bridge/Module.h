@@ -3,39 +3,13 @@
 // static function per Java method of the app's "module/..." classes. Stateless.
 //
 // Every call writes a `java` event line (class path, method, then the arguments: strings quoted,
-// booleans true/false), with or without a Java VM. Without a VM nothing else happens and a query
-// answers false, except where PlatformFallbacks supplies a stand-in. A missing class or
+// booleans true/false), with or without a Java VM. Without a VM the call goes to the platform's
+// services (connectivity, sharing, else the Java stand-in: engine/platform/PlatformServices.h),
+// and a query that none answers is false. A missing class or
 // method makes no call; an exception thrown by Java is cleared and logged, and a query that
 // threw answers false. Strings are UTF-8; they reach Java intact (invalid bytes as U+FFFD).
 // Game thread only.
-#include <functional>
 #include <string>
-#include <vector>
-
-// One static Java call as the bridge would have made it, for a stand-in of the Java side.
-struct JavaCall {
-    const char* classPath = "";        // e.g. "module/FyberAd"
-    const char* method = "";           // e.g. "showAwardedVideo"
-    std::vector<std::string> strings;  // the string arguments, in order (UTF-8 as given)
-    bool hasFlag = false;              // the "(Z)V" shape: its boolean argument is `flag`
-    bool flag = false;
-    bool query = false;                // a "()Z" method: the stand-in's answer is its result
-};
-
-// Stand-ins for the Java side where the process has none (desktop window, browser, headless).
-// Each is used only when there is no Java VM; an empty function means "do nothing" (a query then
-// answers false). Game thread only; none may block.
-struct PlatformFallbacks {
-    // Whether the device has a usable network connection.
-    std::function<bool()> isInternetAvailable;
-    // Shares a link with a title and a description text.
-    std::function<void(const std::string& title, const std::string& text, const std::string& link)> shareLink;
-    // Every other Java call, after its `java` event line (and the two above when they are
-    // empty). The answer is the result of a query and is ignored otherwise.
-    std::function<bool(const JavaCall& call)> javaCall;
-};
-void setPlatformFallbacks(PlatformFallbacks fallbacks);
-const PlatformFallbacks& getPlatformFallbacks();
 
 // The call shapes: static method `method` of the Java class at `classPath`, with the JNI
 // signature of each shape: "()V", "(Ljava/lang/String;)V", two and three strings, "()Z", "(Z)V".

@@ -64,8 +64,9 @@ void Ball::setup(eng::Vec2 position, int row, Line* segment) {
     }
     if (frame) setSpriteFrame(frame);
     setPosition(position);
-    placeAcross(position.x, timeOf(this));
-    startSpin(kSpinClockwiseTag);
+    const double now = timeOf(this);
+    placeAcross(position.x, now);
+    startSpin(kSpinClockwiseTag, now);
 }
 
 void Ball::placeAcross(float x, double moment) {
@@ -76,7 +77,7 @@ void Ball::placeAcross(float x, double moment) {
     lastFrameEnd_ = moment;
 }
 
-void Ball::startSpin(int tag) {
+void Ball::startSpin(int tag, double moment) {
     const bool clockwise = tag == kSpinClockwiseTag;
     eng::RepeatForever*& spin = spins_[clockwise ? 0 : 1];
     if (!spin) {
@@ -87,7 +88,33 @@ void Ball::startSpin(int tag) {
     }
     // A spin object runs at most once at a time; it restarts from the current rotation.
     if (getActionByTag(tag) == spin) return;
-    runAction(spin);
+    const double now = timeOf(this);
+    moment = std::min(moment, now);
+    spinStart_ = moment;
+    spinFrom_ = getRotation();
+    runActionSince(spin, static_cast<float>(now - moment));
+}
+
+const eng::Action* Ball::runningSpin() const {
+    for (const eng::RepeatForever* spin : spins_) {
+        if (spin && getActionByTag(spin->getTag()) == spin) return spin;
+    }
+    return nullptr;
+}
+
+float Ball::rotationAt(double moment) const {
+    const eng::Action* spin = runningSpin();
+    if (!spin) return getRotation();
+    return static_cast<float>(double(spinFrom_) + spin->turnAfter(moment - spinStart_));
+}
+
+void Ball::turnTo(int tag, double moment) {
+    // The old spin has carried the ball up to `moment`; the new one turns it from there.
+    moment = std::max(moment, spinStart_);
+    const float from = rotationAt(moment);
+    stopActionByTag(tag == kSpinClockwiseTag ? kSpinCounterClockwiseTag : kSpinClockwiseTag);
+    setRotation(from);
+    startSpin(tag, moment);
 }
 
 void Ball::run() {
@@ -153,16 +180,18 @@ void Ball::update(float dt) {
     // frame rate.
     (void)dt;
     const double now = timeOf(this);
+    const double frameStart = lastFrameEnd_;
     moveAcrossTo(now);
     lastFrameEnd_ = now;
 
-    // 3. Spin the way the ball moves; a tilt of exactly 0 keeps the current spin.
+    // 3. Spin the way the ball moves; a tilt of exactly 0 keeps the current spin. A new tilt
+    // arrives between frames and steers from the start of the frame that first sees it: the new
+    // spin turns from then too, so that its angle at each step of this frame is the same at
+    // every frame rate.
     if (speedX < 0 && !getActionByTag(kSpinCounterClockwiseTag)) {
-        stopActionByTag(kSpinClockwiseTag);
-        startSpin(kSpinCounterClockwiseTag);
+        turnTo(kSpinCounterClockwiseTag, frameStart);
     } else if (speedX > 0 && !getActionByTag(kSpinClockwiseTag)) {
-        stopActionByTag(kSpinCounterClockwiseTag);
-        startSpin(kSpinClockwiseTag);
+        turnTo(kSpinClockwiseTag, frameStart);
     }
 }
 
@@ -178,17 +207,15 @@ void Ball::testsAt(float x) {
 
     // Standing on a segment.
     if (!line) return;
-    const float w = getContentSize().width;
     const float h = getContentSize().height;
     if (getPositionY() > eng::Director::getInstance()->getVisibleSize().height - h / 2) {
         scene->gameOver_Top();
         return;
     }
     if (Candy* candy = line->candy) {
-        // The ball's picture where it stands, without its spin: the spin is drawn by actions that
-        // advance once per frame, so a box turning with it would reach a candy at a different
-        // step at each frame rate.
-        const eng::Rect reach(x - w / 2, getPositionY() - h / 2, w, h);
+        // The ball's bounding box turned as its spin has turned it by this step's moment (the
+        // picture drawn is turned once per frame, at the frame's end).
+        const eng::Rect reach = getBoundingBoxAtRotation(rotationAt(timeOf(this)));
         if (reach.intersectsRect(candy->getBoundingBox())) {
             SE_Manager::playSoundBonus();
             addToGun(1);

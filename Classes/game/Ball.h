@@ -8,8 +8,10 @@
 //
 // Landing, the top edge, candies and the ends of a segment are tested at every fall step and every
 // scroll step (the moments the ball or the rows move), each at that step's moment within the
-// frame, with the ball where the tilt has carried it by then. A run is then decided by the order
-// and moments of the steps alone, which do not depend on how time is cut into frames.
+// frame, with the ball where the tilt has carried it by then and turned as far as its spin has
+// turned it by then (the candy is reached with the ball's turned bounding box). A run is then
+// decided by the order and moments of the steps alone, which do not depend on how time is cut
+// into frames.
 #include <functional>
 
 #include "game/Object_Game.h"
@@ -45,6 +47,10 @@ public:
     void fall(bool falling);
     // Per frame: the horizontal move to the frame's end, the wall clamp, the spin.
     void update(float dt) override;
+    // The ball's rotation at `moment` (seconds of its scheduler) by its spin: the rotation the
+    // spin started from plus what the spin turns in the time since it started. Without a spin
+    // running, the rotation it has.
+    float rotationAt(double moment) const;
     // The tests of one fall or scroll step, at its moment (the main scheduler's time): the landing
     // while falling; while standing the top edge, the candy and the ends of the segment. Called by
     // the fall step and by the scene's scroll step.
@@ -59,7 +65,10 @@ public:
 
 private:
     void fallStep();
-    void startSpin(int tag);
+    // Starts the spin of `tag` from the ball's rotation now, as begun at `moment` (seconds of its
+    // scheduler, not after now): a spin noticed at a frame's end may belong to its start.
+    void startSpin(int tag, double moment);
+    void turnTo(int tag, double moment);  // the other spin than the one running, from `moment` on
     // Puts the ball at x from `moment` on (seconds of its scheduler), moving at speedX.
     void placeAcross(float x, double moment);
     // Brings the ball's x to `moment` and returns it.
@@ -70,6 +79,11 @@ private:
     // The two endless spins, made on first use and reused for the ball's whole life, so turning
     // the other way allocates nothing. Retained; index 0 clockwise, 1 counter-clockwise.
     eng::RepeatForever* spins_[2] = {nullptr, nullptr};
+    // The spin running: the moment it began (seconds of the ball's scheduler) and the rotation it
+    // began from (degrees).
+    double spinStart_ = 0;
+    float spinFrom_ = 0.0f;
+    const eng::Action* runningSpin() const;
 
     // Horizontal motion. Since the last change of speed the ball is at
     //   clamp(driftX_ + driftSpeed_ * (t - driftTime_))

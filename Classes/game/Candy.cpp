@@ -10,23 +10,17 @@
 
 Candy* Candy::create() { return eng::createAutoreleased<Candy>(); }
 
-void Candy::getDefaultVariable() {
-    if (!created_) {
-        created_ = true;
-        drawPicture();
-    } else {
-        pictureDue_ = true;
-    }
-}
-
-void Candy::refreshPicture() {
-    if (!pictureDue_) return;
-    pictureDue_ = false;
-    drawPicture();
-}
+// At creation and at every return to the pool.
+void Candy::getDefaultVariable() { drawPicture(); }
 
 void Candy::drawPicture() {
     pictureNumber_ = eng::Random::rangeInclusive(1, kPictureCount);
+    showPicture();
+}
+
+void Candy::directorRebuilt() { showPicture(); }
+
+void Candy::showPicture() {
     char name[32];
     std::snprintf(name, sizeof name, "bonus (%d).png", pictureNumber_);
     if (eng::SpriteFrame* frame = eng::SpriteFrameCache::getInstance()->getSpriteFrameByName(name)) {

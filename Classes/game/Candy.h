@@ -1,11 +1,11 @@
 #pragma once
 // A bonus candy lying on a platform segment; collected by a ball standing on that segment, it adds
-// one candy to the player's purse "Gun". It shows a newly drawn picture at every use: drawn when
-// it is created, and after each return to the pool drawn again when the scene next places it.
-// (So every placement makes exactly one draw, at the same point among the row draws. Drawing at
-// the return as well as at creation would make a run's draws depend on how many candies the
-// pool held when it began, and the same seed would not give the same run twice in a process.)
-// Anchor (0.5, 0.5): the position is its centre. Pooled in Object_Pool<Candy>. Game thread only.
+// one candy to the player's purse "Gun". Its picture is drawn from the 27 bonus pictures when it
+// is created and again every time it returns to the pool, so a reused candy shows a newly drawn
+// one. (Each draw takes a number from the one random source: the rows a seeded run lays out thus
+// also depend on how many candies the pool already held, which is the same for every run from
+// launch.) Anchor (0.5, 0.5): the position is its centre. Pooled in Object_Pool<Candy>. Game
+// thread only.
 #include "game/Object_Game.h"
 
 class Candy : public Object_Game {
@@ -19,16 +19,15 @@ public:
     void pushToPool() override;
 
     void setup(eng::Vec2 position) { setPosition(position); }
-    // Draws the picture of this use if the last return asked for one (before the scene reads the
-    // candy's size to place it).
-    void refreshPicture();
 
     // Number of the picture shown (1..27), for inspection.
     int getPictureNumber() const { return pictureNumber_; }
 
+protected:
+    void directorRebuilt() override;  // the picture drawn last, from the new caches
+
 private:
     void drawPicture();
+    void showPicture();
     int pictureNumber_ = 0;
-    bool pictureDue_ = false;
-    bool created_ = false;
 };

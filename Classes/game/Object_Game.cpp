@@ -41,6 +41,7 @@ void Object_Game::bindToMainClock() {
     eng::Scheduler* main = eng::Director::getInstance()->getScheduler();
     if (getScheduler() != main) setScheduler(main);
     if (main == mainScheduler_ || !objectScheduler) return;
+    const bool rebuilt = mainScheduler_ != nullptr;
     if (mainScheduler_) {
         mainScheduler_->unscheduleUpdate(objectScheduler);
         mainScheduler_->release();
@@ -49,6 +50,7 @@ void Object_Game::bindToMainClock() {
     mainScheduler_->retain();
     eng::Scheduler* own = objectScheduler;
     mainScheduler_->scheduleUpdate(objectScheduler, 0, false, [own](float dt) { own->update(dt); });
+    if (rebuilt) directorRebuilt();
 }
 
 void Object_Game::setscheduler_Speed(float newSpeed) {

@@ -36,13 +36,19 @@ public:
 
     // Makes sure the object's private clock (and its own timers) run on the director's current
     // scheduler. Pooled objects live for the whole process, while the director can be torn down
-    // and rebuilt (Director::reset); the pool calls this whenever it hands an object out.
+    // and rebuilt (Director::reset, with its sprite-frame and texture caches); the pool calls this
+    // whenever it hands an object out, and an object that outlived a director hears of it through
+    // directorRebuilt.
     void bindToMainClock();
 
     eng::Scheduler* getObjectScheduler() const { return objectScheduler; }
     eng::ActionManager* getObjectActionManager() const { return objectActionManager; }
 
 protected:
+    // The director was rebuilt since this object last ran: a type whose picture can change after
+    // its build shows the same picture again from the new director's caches. Nothing by default.
+    virtual void directorRebuilt() {}
+
     float speed = 1.0f;
     eng::Scheduler* objectScheduler = nullptr;          // owned (one reference)
     eng::ActionManager* objectActionManager = nullptr;  // owned (one reference)

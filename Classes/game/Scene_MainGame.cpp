@@ -230,7 +230,6 @@ void Scene_MainGame::addALine(eng::Vec2 position, int width, int row) {
     Candy* candy = Object_Pool<Candy>::getInstance()->addAChildFromPool(this, 1);
     if (!candy) return;
     candies.pushBack(candy);
-    candy->refreshPicture();
     candy->setup(eng::Vec2(position.x + static_cast<float>(width / 2),
                            position.y + Ball::kStandHeight + candy->getContentSize().height / 2));
     segment->candy = candy;

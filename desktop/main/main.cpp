@@ -1,20 +1,21 @@
 // The desktop game and the headless runner: one executable, `--headless` picks the runner.
-#include <stdlib.h>
-
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
-#include "desktop/DesktopServices.h"
 #include "desktop/Headless.h"
 #include "desktop/Window.h"
-#include "engine/net/Downloader.h"
-#include "engine/scene/Director.h"
+#include "desktop/WindowsProcess.h"
+#include "engine/os/Os.h"
 #include "host/HostCore.h"
 #include "host/Options.h"
 #include "host/Recording.h"
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+    desktop::WindowsProcess process(argc, argv);  // UTF-8 arguments; the console or redirection
+    argc = process.argc();
+    argv = process.argv();
+#endif
     host::Options options;
     std::string error;
     if (!host::parseOptions(argc, argv, options, error)) {
@@ -34,12 +35,11 @@ int main(int argc, char** argv) {
     // A replay starts from the recorded settings alone: in a fresh folder unless one is given.
     std::string scratchDir;
     if (replaying && options.dataDir.empty()) {
-        std::string pattern = std::filesystem::temp_directory_path().string() + "/tavrilo-replay-XXXXXX";
-        if (!mkdtemp(pattern.data())) {
+        scratchDir = options.dataDir = eng::os::makeTempFolder("tavrilo-replay-");
+        if (scratchDir.empty()) {
             std::fprintf(stderr, "tavrilo-candy: cannot make a folder for the replay's settings\n");
             return 1;
         }
-        scratchDir = options.dataDir = pattern;
     }
     int code = 0;
     {
@@ -48,22 +48,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "tavrilo-candy: --record: %s\n", error.c_str());
             return 2;
         }
-        // The window's stand-ins for the Java side; a replay has them too, as the window had.
-        if (!options.headless || replaying) desktop::installDesktopServices();
-        if (replaying) {
-            host.presetSettings(recording.settings);
-            code = desktop::runReplay(host, options, recording);
-        } else {
-            code = options.headless ? desktop::runHeadless(host, options) : desktop::runWindowed(host, options);
-        }
-        // Scenes go first (their downloaders with them), then the worker thread is joined.
-        eng::Director::reset();
+        if (replaying) code = desktop::runReplay(host, options, recording);
+        else if (options.headless) code = desktop::runHeadless(host, options);
+        else code = desktop::runWindowed(host, options);
+        host.quit();  // scenes, downloads (cancelled), recording, settings store
     }
-    eng::Downloader::shutdown();
     std::fflush(stdout);
-    if (!scratchDir.empty()) {
-        std::error_code ignored;
-        std::filesystem::remove_all(scratchDir, ignored);
-    }
+    if (!scratchDir.empty()) eng::os::removeTree(scratchDir);
     return code;
 }

@@ -47,6 +47,12 @@ void RotateBy::update(float t) {
     if (target_) target_->setRotation(start_ + delta_ * t);
 }
 
+double RotateBy::turnAfter(double seconds) const {
+    if (!(seconds > 0)) return 0;
+    if (duration_ <= 0 || seconds >= double(duration_)) return double(delta_);
+    return double(delta_) * (seconds / double(duration_));
+}
+
 ScaleTo* ScaleTo::create(float duration, float scale) { return autoreleased(new ScaleTo(duration, scale, scale)); }
 
 ScaleTo* ScaleTo::create(float duration, float scaleX, float scaleY) {
@@ -170,6 +176,17 @@ void Sequence::step(float dt) {
     elapsed_ = double(duration_) + double(remaining);  // exact hand-over to whatever runs this sequence
 }
 
+double Sequence::turnAfter(double seconds) const {
+    double turn = 0;
+    for (const FiniteTimeAction* a : actions_) {
+        const double d = double(a->getDuration());
+        if (seconds < d) return turn + a->turnAfter(seconds);
+        turn += a->turnAfter(d);
+        seconds -= d;
+    }
+    return turn;
+}
+
 void Sequence::stop() {
     if (index_ < actions_.size()) actions_[index_]->stop();
     FiniteTimeAction::stop();
@@ -209,6 +226,14 @@ void RepeatForever::step(float dt) {
         if (inner_->getDuration() <= 0 || left <= 0) break;
         inner_->step(left);
     }
+}
+
+double RepeatForever::turnAfter(double seconds) const {
+    if (!inner_ || !(seconds > 0)) return 0;
+    const double round = double(inner_->getDuration());
+    if (round <= 0) return 0;
+    const double rounds = std::floor(seconds / round);
+    return rounds * inner_->turnAfter(round) + inner_->turnAfter(seconds - rounds * round);
 }
 
 void RepeatForever::stop() {

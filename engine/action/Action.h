@@ -20,6 +20,14 @@ public:
     virtual bool isDone() const = 0;
     // Advances by dt seconds.
     virtual void step(float dt) = 0;
+    // Degrees (clockwise positive) this action turns its target by in its first `seconds` seconds,
+    // reckoned from its definition rather than from the steps it has made: the turn of an action
+    // stepped once per frame is known at any moment between frames. 0 for actions that do not
+    // turn their target.
+    virtual double turnAfter(double seconds) const {
+        (void)seconds;
+        return 0;
+    }
     Node* getTarget() const { return target_; }
     int getTag() const { return tag_; }
     void setTag(int tag) { tag_ = tag; }
@@ -57,6 +65,7 @@ public:
     static RotateBy* create(float duration, float deltaAngle);
     void startWithTarget(Node* target) override;
     void update(float t) override;
+    double turnAfter(double seconds) const override;  // at a steady rate, then the whole delta
     RotateBy(float duration, float delta) : FiniteTimeAction(duration), delta_(delta) {}
 
 private:
@@ -130,6 +139,7 @@ public:
     bool isDone() const override { return started_ && index_ >= actions_.size(); }
     void update(float) override {}
     void stop() override;
+    double turnAfter(double seconds) const override;  // its actions' turns, one after another
     explicit Sequence(std::vector<FiniteTimeAction*> actions);
 
 private:
@@ -146,6 +156,8 @@ public:
     void step(float dt) override;
     bool isDone() const override { return false; }
     void stop() override;
+    // Each round turns by what one run of its action does (an instant action: no turn).
+    double turnAfter(double seconds) const override;
     explicit RepeatForever(FiniteTimeAction* action);
 
 private:

@@ -122,8 +122,14 @@ std::unique_ptr<AudioBackend> makeSilentAudioBackend() {
 }
 
 void Audio::setBackend(std::unique_ptr<AudioBackend> backend) {
+    const bool muted = isMuted();
     installed() = backend ? std::move(backend) : makeSilentAudioBackend();
+    if (muted) installed()->setMuted(true);
 }
+
+void Audio::setMuted(bool muted) { current().setMuted(muted); }
+
+bool Audio::isMuted() { return current().isMuted(); }
 
 AudioBackend* Audio::backend() { return &current(); }
 

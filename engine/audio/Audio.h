@@ -25,6 +25,14 @@ public:
     virtual void resumeAll() = 0;
     // Called once per frame with the frame's dt, so a back end can retire finished plays.
     virtual void update(float dt) { (void)dt; }
+    // Every sound silent (true) or at its own volume again (false), above the plays' volumes:
+    // those stay as set, and plays started meanwhile are silent too. A back end that makes sound
+    // applies it; the base only keeps the flag.
+    virtual void setMuted(bool muted) { muted_ = muted; }
+    bool isMuted() const { return muted_; }
+
+protected:
+    bool muted_ = false;
 };
 
 // Plays nothing, keeps the bookkeeping: a looping play stays Playing until stopped; a play once
@@ -33,7 +41,7 @@ std::unique_ptr<AudioBackend> makeSilentAudioBackend();
 
 class Audio {
 public:
-    // Installs the back end (default: silent).
+    // Installs the back end (default: silent); it takes over the muting of the one before.
     static void setBackend(std::unique_ptr<AudioBackend> backend);
     static AudioBackend* backend();
     static void preload(const std::string& mediaPath);
@@ -47,6 +55,9 @@ public:
     static void pauseAll();
     static void resumeAll();
     static void update(float dt);
+    // The host's mute, at the back end (see AudioBackend::setMuted); kept across back ends.
+    static void setMuted(bool muted);
+    static bool isMuted();
 };
 
 }  // namespace eng

@@ -8,10 +8,10 @@
 #include "engine/audio/SdlMixerAudio.h"
 
 #include "engine/base/Log.h"
+#include "engine/os/Os.h"
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-#include <sys/stat.h>
 
 #include <climits>
 #include <string>
@@ -64,8 +64,7 @@ public:
 
     void preload(const std::string& fullPath) override {
         if (chunks_.count(fullPath)) return;
-        struct stat st {};
-        if (::stat(fullPath.c_str(), &st) == 0 && st.st_size > kMaxPreloadBytes) return;
+        if (os::fileSize(fullPath) > kMaxPreloadBytes) return;
         loadChunk(fullPath);
     }
 
@@ -108,11 +107,20 @@ public:
         int slot = 0;
         if (!current(id, slot)) return;
         if (slot == kMusicSlot) {
-            Mix_VolumeMusic(toMixerVolume(volume));
+            setMusicVolume(toMixerVolume(volume));
         } else {
             Mix_Volume(slot, toMixerVolume(volume));
         }
     }
+
+    // Effects through the mixer's master volume (their own volumes stay as set); the music stream,
+    // which the master volume does not reach, by its own volume, put back on unmuting.
+    void setMuted(bool muted) override {
+        muted_ = muted;
+        Mix_MasterVolume(muted ? 0 : MIX_MAX_VOLUME);
+        Mix_VolumeMusic(muted ? 0 : musicVolume_);
+    }
+
 
     AudioState getState(int id) override {
         if (id < 0) return AudioState::Error;
@@ -224,7 +232,7 @@ private:
             return -1;
         }
         releaseMusic();  // one music stream: the new loop replaces the old one
-        Mix_VolumeMusic(toMixerVolume(volume));
+        setMusicVolume(toMixerVolume(volume));
         if (Mix_PlayMusic(music, -1) < 0) {
             ENG_LOGW(kTag, "cannot play %s: %s", fullPath.c_str(), Mix_GetError());
             Mix_FreeMusic(music);
@@ -234,7 +242,14 @@ private:
         return start(kMusicSlot);
     }
 
+    // The music's volume as the game set it (mixer units); silent while muted.
+    void setMusicVolume(int volume) {
+        musicVolume_ = volume;
+        Mix_VolumeMusic(muted_ ? 0 : volume);
+    }
+
     Slot slots_[kChannels + 1];
+    int musicVolume_ = MIX_MAX_VOLUME;
     Mix_Music* music_ = nullptr;                          // the streamed loop, owned
     std::unordered_map<std::string, Mix_Chunk*> chunks_;  // decoded effects, owned; null = failed
     std::unordered_set<std::string> badMusic_;            // music files already reported

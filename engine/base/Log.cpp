@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <mutex>
 
-#include "engine/scene/Director.h"
-
 namespace eng {
 
 namespace {
@@ -19,6 +17,7 @@ std::mutex& logMutex() {
 struct EventLogState {
     bool enabled = false;
     bool toStdout = true;
+    double (*clock)() = nullptr;
     std::function<void(const std::string&)> sink;
 };
 EventLogState& eventState() {
@@ -57,13 +56,13 @@ bool EventLog::active() {
 }
 void EventLog::setSink(std::function<void(const std::string&)> sink) { eventState().sink = std::move(sink); }
 void EventLog::setStdoutEnabled(bool on) { eventState().toStdout = on; }
+void EventLog::setClock(double (*seconds)()) { eventState().clock = seconds; }
 
 void EventLog::emit(const std::string& kind, const std::string& args) {
     EventLogState& state = eventState();
     const bool toStdout = state.enabled && state.toStdout;
     if (!toStdout && !state.sink) return;
-    Director* director = Director::getInstanceIfExists();
-    const double seconds = director ? director->getTotalTime() : 0.0;
+    const double seconds = state.clock ? state.clock() : 0.0;
     char stamp[48];
     std::snprintf(stamp, sizeof stamp, "t=%.3f ", seconds);
     std::string line = stamp;

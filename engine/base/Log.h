@@ -18,7 +18,8 @@ void setDebugLogEnabled(bool on);  // Debug lines are dropped unless enabled (de
 
 // The event log: "t=SECONDS KIND ARGS..." written where the game meets the platform.
 // Game thread only. Disabled by default; the headless runner and --event-log switch it on.
-// SECONDS is the director's total game time (3 decimals); stdout is flushed after every line.
+// SECONDS is the game time the clock gives (3 decimals; the scene layer's director installs it);
+// stdout is flushed after every line.
 class EventLog {
 public:
     static void setEnabled(bool on);
@@ -31,6 +32,8 @@ public:
     // govern stdout). Pass an empty function to remove it.
     static void setSink(std::function<void(const std::string&)> sink);
     static void setStdoutEnabled(bool on);
+    // Where the time stamps come from: game time in seconds. Until one is set every stamp is 0.
+    static void setClock(double (*seconds)());
     // kind and args are written as given; build args with quote() for strings.
     static void emit(const std::string& kind, const std::string& args);
     // Double-quoted with \" \\ and \n (and \r) escaped, so an event stays on one line.

@@ -1,6 +1,7 @@
 // libcurl downloader: one worker thread drives a curl multi handle for every transfer of every
-// Downloader; results go back to the game thread through Director::runOnGameThread, which takes
-// them only while a director lives (a result finishing during Director::reset() is dropped).
+// Downloader; results go back to the game thread through Director::runOnGameThread (a result
+// finishing during Director::reset() is dropped; one finishing with no director waits for the
+// next, and is released by a reset unrun).
 //
 // Threads and lifetimes:
 // - Downloader, its handlers and DownloaderState::owner: game thread only.
@@ -14,11 +15,6 @@
 #include "engine/net/Downloader.h"
 
 #include <curl/curl.h>
-#include <fcntl.h>
-#include <pthread.h>
-#include <signal.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -33,6 +29,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/net/DownloadReport.h"
+#include "engine/os/Os.h"
 #include "engine/scene/Director.h"
 
 namespace eng {
@@ -73,8 +70,7 @@ struct Job {
     DownloaderOptions options;  // copied at creation; the worker never reads DownloaderState::options
     // Worker thread only from here on.
     CURL* easy = nullptr;
-    int fd = -1;               // the temporary file while open
-    std::string tempPath;      // "<storagePath>.part-XXXXXX" once created, removed unless renamed
+    os::StagedFile file;       // "<storagePath>.part-XXXXXX" once created, removed unless committed
     std::size_t received = 0;  // body bytes written so far
     bool tooLarge = false;
     int ioErrno = 0;
@@ -96,35 +92,13 @@ void post(Job& job, Outcome outcome) {
         [shared = job.shared, task = job.task, token = job.token,
          outcome = std::move(outcome)]() { deliver(shared, task, outcome); });
     if (!queued) {
-        ENG_LOGW(kTag, "%s finished with no director to deliver to; dropped",
+        ENG_LOGW(kTag, "%s finished while the director was torn down; dropped",
                  EventLog::url(job.task->requestURL).c_str());
     }
 }
 
-std::string errnoText(const char* what, int err) {
-    return std::string(what) + ": " + std::strerror(err);
-}
-
-void fsyncParentDir(const std::string& path) {
-    std::string::size_type slash = path.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (dfd < 0) return;
-    if (::fsync(dfd) != 0) ENG_LOGW(kTag, "fsync of %s failed: %s", dir.c_str(), std::strerror(errno));
-    ::close(dfd);
-}
-
-// Closes and removes the temporary file unless it has been renamed into place.
-void discardTemp(Job& job) {
-    if (job.fd >= 0) {
-        ::close(job.fd);
-        job.fd = -1;
-    }
-    if (!job.tempPath.empty()) {
-        ::unlink(job.tempPath.c_str());
-        job.tempPath.clear();
-    }
-}
+// Closes and removes the temporary file unless it has been put in place.
+void discardTemp(Job& job) { job.file.discard(); }
 
 size_t onWrite(char* data, size_t size, size_t count, void* user) {
     Job& job = *static_cast<Job*>(user);
@@ -133,15 +107,9 @@ size_t onWrite(char* data, size_t size, size_t count, void* user) {
         job.tooLarge = true;
         return 0;  // makes curl stop with CURLE_WRITE_ERROR
     }
-    size_t done = 0;
-    while (done < length) {
-        ssize_t n = ::write(job.fd, data + done, length - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            job.ioErrno = errno;
-            return 0;
-        }
-        done += static_cast<size_t>(n);
+    if (!job.file.write(data, length)) {
+        job.ioErrno = job.file.errorNumber();
+        return 0;
     }
     job.received += length;
     return length;
@@ -220,17 +188,13 @@ private:
             ENG_LOGE(kTag, "curl_multi_init failed");
             return false;
         }
-        // The worker is born with asynchronous signals blocked so they reach the game's threads.
-        sigset_t all, previous;
-        sigfillset(&all);
-        for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&all, sig);
-        pthread_sigmask(SIG_BLOCK, &all, &previous);
         try {
+            // The worker is born with asynchronous signals blocked so they reach the game's threads.
+            os::BackgroundThreadSignals quiet;
             thread_ = std::thread(&Worker::run, this);
         } catch (const std::system_error& e) {
             ENG_LOGE(kTag, "cannot start the download thread: %s", e.what());
         }
-        pthread_sigmask(SIG_SETMASK, &previous, nullptr);
         if (!thread_.joinable()) {
             curl_multi_cleanup(multi_);
             multi_ = nullptr;
@@ -251,16 +215,10 @@ private:
             post(job, Outcome{false, Downloader::ErrorFileIO, EINVAL, "empty storage path"});
             return false;
         }
-        std::string name = task.storagePath + ".part-XXXXXX";
-        int fd = ::mkostemp(&name[0], O_CLOEXEC);
-        if (fd < 0) {
-            int err = errno;
-            post(job, Outcome{false, Downloader::ErrorFileIO, err,
-                              errnoText(("cannot create " + name).c_str(), err)});
+        if (!job.file.create(task.storagePath)) {
+            post(job, Outcome{false, Downloader::ErrorFileIO, job.file.errorNumber(), job.file.error()});
             return false;
         }
-        job.fd = fd;
-        job.tempPath = name;
 
         CURL* easy = curl_easy_init();
         if (!easy) {
@@ -278,6 +236,11 @@ private:
         set(CURLOPT_PRIVATE, static_cast<void*>(&job));
         set(CURLOPT_ERRORBUFFER, job.errorBuffer);
         set(CURLOPT_NOSIGNAL, 1L);
+#if LIBCURL_VERSION_NUM >= 0x075700  // 7.87
+        // A transfer given up (cancelled, its downloader gone, the process ending) must not wait
+        // for a name lookup under way, which cannot be interrupted and can take seconds.
+        set(CURLOPT_QUICK_EXIT, 1L);
+#endif
 #if LIBCURL_VERSION_NUM >= 0x075500  // 7.85: string protocol lists
         set(CURLOPT_PROTOCOLS_STR, "http,https");
         set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
@@ -296,7 +259,7 @@ private:
             set(CURLOPT_LOW_SPEED_TIME, o.stallSeconds);
         }
         if (o.connectTimeoutSeconds > 0) set(CURLOPT_CONNECTTIMEOUT, o.connectTimeoutSeconds);
-        set(CURLOPT_USERAGENT, "TavriloCandy");
+        if (!o.userAgent.empty()) set(CURLOPT_USERAGENT, o.userAgent.c_str());
         set(CURLOPT_WRITEFUNCTION, &onWrite);
         set(CURLOPT_WRITEDATA, static_cast<void*>(&job));
         set(CURLOPT_XFERINFOFUNCTION, &onProgress);
@@ -357,7 +320,7 @@ private:
             out = {false, Downloader::ErrorTooLarge, rc,
                    "body larger than " + std::to_string(job.options.maxBytes) + " bytes"};
         } else if (job.ioErrno != 0) {
-            out = {false, Downloader::ErrorFileIO, job.ioErrno, errnoText("write", job.ioErrno)};
+            out = {false, Downloader::ErrorFileIO, job.ioErrno, job.file.error()};
         } else if (rc == CURLE_HTTP_RETURNED_ERROR) {
             out = {false, Downloader::ErrorHttpStatus, static_cast<int>(status),
                    "HTTP status " + std::to_string(status)};
@@ -379,26 +342,11 @@ private:
         post(job, std::move(out));
     }
 
-    // Worker thread: makes the complete body durable and moves it over the storage path.
+    // Worker thread: makes the complete body durable and puts it in place of the storage path.
     Outcome commit(Job& job) {
-        int fd = job.fd;
-        job.fd = -1;
-        if (::fsync(fd) != 0) {
-            int err = errno;
-            ::close(fd);
-            return {false, Downloader::ErrorFileIO, err, errnoText("fsync", err)};
+        if (!job.file.commit()) {
+            return {false, Downloader::ErrorFileIO, job.file.errorNumber(), job.file.error()};
         }
-        if (::close(fd) != 0) {
-            int err = errno;
-            return {false, Downloader::ErrorFileIO, err, errnoText("close", err)};
-        }
-        if (::rename(job.tempPath.c_str(), job.task->storagePath.c_str()) != 0) {
-            int err = errno;
-            return {false, Downloader::ErrorFileIO, err,
-                    errnoText(("rename to " + job.task->storagePath).c_str(), err)};
-        }
-        job.tempPath.clear();
-        fsyncParentDir(job.task->storagePath);
         return {true, 0, 0, std::string()};
     }
 

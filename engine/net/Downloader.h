@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+#include "engine/platform/AppIdentity.h"
+
 namespace eng {
 
 struct DownloadTask {
@@ -24,6 +26,7 @@ struct DownloaderOptions {
     long stallSeconds = 30;              // below lowSpeedBytes per second for this long fails
     long lowSpeedBytes = 1;
     long connectTimeoutSeconds = 30;
+    std::string userAgent = appIdentity().userAgent;  // none sent when empty
 };
 
 class Downloader {

@@ -21,8 +21,6 @@
 
 #include <emscripten.h>
 #include <emscripten/fetch.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -33,6 +31,7 @@
 
 #include "engine/base/Log.h"
 #include "engine/net/DownloadReport.h"
+#include "engine/os/Os.h"
 #include "engine/scene/Director.h"
 
 namespace eng {
@@ -93,33 +92,12 @@ void post(const std::shared_ptr<DownloaderState>& shared, const std::shared_ptr<
         [shared, task, count, outcome = std::move(outcome)]() { deliver(shared, task, outcome); });
 }
 
-std::string errnoText(const std::string& what, int err) { return what + ": " + std::strerror(err); }
-
-// Writes the body beside the target and renames it into place.
+// Writes the body beside the target and puts it in place.
 Outcome commit(const DownloadTask& task, const char* data, std::size_t size) {
     if (task.storagePath.empty()) return {false, Downloader::ErrorFileIO, EINVAL, "empty storage path"};
-    std::string temp = task.storagePath + ".part-XXXXXX";
-    int fd = ::mkstemp(&temp[0]);
-    if (fd < 0) {
-        int err = errno;
-        return {false, Downloader::ErrorFileIO, err, errnoText("cannot create " + temp, err)};
-    }
-    std::size_t done = 0;
-    while (done < size) {
-        ssize_t n = ::write(fd, data + done, size - done);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            int err = errno;
-            ::close(fd);
-            ::unlink(temp.c_str());
-            return {false, Downloader::ErrorFileIO, err, errnoText("write", err)};
-        }
-        done += std::size_t(n);
-    }
-    if (::close(fd) != 0 || ::rename(temp.c_str(), task.storagePath.c_str()) != 0) {
-        int err = errno;
-        ::unlink(temp.c_str());
-        return {false, Downloader::ErrorFileIO, err, errnoText("rename to " + task.storagePath, err)};
+    os::StagedFile file;
+    if (!file.create(task.storagePath) || !file.write(data, size) || !file.commit()) {
+        return {false, Downloader::ErrorFileIO, file.errorNumber(), file.error()};
     }
     return {true, 0, 0, std::string()};
 }

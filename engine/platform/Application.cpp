@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/base/Log.h"
+#include "engine/platform/PlatformServices.h"
 
 namespace eng {
 
@@ -126,27 +127,23 @@ Vec2 View::surfaceToCanvas(const Vec2& pixel) const { return canvasToSurface().i
 
 namespace {
 bool g_accelerometer = false;
-std::function<void(const std::string&, const std::string&)>& messageBoxHandler() {
-    static std::function<void(const std::string&, const std::string&)> handler;
-    return handler;
+PlatformServices& installedServices() {
+    static PlatformServices services;
+    return services;
 }
-std::function<bool(const std::string&)>& openURLHandler() {
-    static std::function<bool(const std::string&)> handler;
-    return handler;
-}
-
 }  // namespace
+
+void Platform::installServices(PlatformServices services) { installedServices() = std::move(services); }
+
+const PlatformServices& Platform::services() { return installedServices(); }
 
 void Device::setAccelerometerEnabled(bool on) { g_accelerometer = on; }
 bool Device::isAccelerometerEnabled() { return g_accelerometer; }
 
 void Device::showMessageBox(const std::string& text, const std::string& title) {
     EventLog::emit("messagebox", EventLog::quote(title) + " " + EventLog::quote(text));
-    if (auto& handler = messageBoxHandler()) handler(title, text);
-}
-
-void Device::setMessageBoxHandler(std::function<void(const std::string& title, const std::string& text)> h) {
-    messageBoxHandler() = std::move(h);
+    // A copy: the service may install other services while it runs.
+    if (const auto show = Platform::services().showMessageBox) show(title, text);
 }
 
 bool Device::isOpenableLink(const std::string& url) {
@@ -177,10 +174,8 @@ bool Device::openURL(const std::string& url) {
         ENG_LOGW("device", "openURL: not an openable web link, not opened: '%.200s'", EventLog::url(url).c_str());
         return false;
     }
-    auto& handler = openURLHandler();
-    return handler ? handler(url) : false;
+    const auto open = Platform::services().openLink;
+    return open ? open(url) : false;
 }
-
-void Device::setOpenURLHandler(std::function<bool(const std::string&)> h) { openURLHandler() = std::move(h); }
 
 }  // namespace eng

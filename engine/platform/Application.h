@@ -1,7 +1,6 @@
 #pragma once
 // The application base, the view (design canvas fitting) and device services.
 #include <cstddef>
-#include <functional>
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -91,15 +90,14 @@ private:
     Rect frameOnSurface_;
 };
 
-// Platform services with pluggable back ends (desktop window, headless runner, Android glue).
-// Each call writes its event-log line; the hooks do the real work where there is any.
+// The device as the game uses it. Each call writes its event-log line; the platform's services
+// (engine/platform/PlatformServices.h) do the real work where there is any.
 class Device {
 public:
     static void setAccelerometerEnabled(bool on);
     static bool isAccelerometerEnabled();
     // Non-blocking system message box (event `messagebox`).
     static void showMessageBox(const std::string& text, const std::string& title);
-    static void setMessageBoxHandler(std::function<void(const std::string& title, const std::string& text)> h);
     // Longest link handed to the system, in bytes: the length every HTTP party is expected to
     // handle. Links may come from downloaded data; a huge one could exceed what a platform can pass
     // to another app (a phone's intent parcel is limited to about 1 MB).
@@ -108,11 +106,10 @@ public:
     // host, without blanks or control characters, at most kMaxLinkBytes long. Other schemes
     // (file:, intent:, custom handlers) could make the system open local files or programs.
     static bool isOpenableLink(const std::string& url);
-    // Hands a link to the system (event `openurl`); returns what the handler returned. Only links
-    // that pass isOpenableLink reach the handler; others are logged and refused (false). In the
-    // event line blanks and control characters are %XX-encoded.
+    // Hands a link to the system (event `openurl`); returns what the open-link service returned.
+    // Only links that pass isOpenableLink reach the service; others are logged and refused
+    // (false). In the event line blanks and control characters are %XX-encoded.
     static bool openURL(const std::string& url);
-    static void setOpenURLHandler(std::function<bool(const std::string&)> h);
 };
 
 }  // namespace eng

@@ -1,12 +1,18 @@
 #include "engine/platform/Screen.h"
 
+#include "engine/platform/AppIdentity.h"
+
 namespace eng {
 
 namespace {
-Size g_screenPixels(640, 1136);
-}
+bool g_screenKnown = false;
+Size g_screenPixels;
+}  // namespace
 
-void Screen::setSizePixels(Size pixels) { g_screenPixels = pixels; }
-Size Screen::getSizePixels() { return g_screenPixels; }
+void Screen::setSizePixels(Size pixels) {
+    g_screenPixels = pixels;
+    g_screenKnown = true;
+}
+Size Screen::getSizePixels() { return g_screenKnown ? g_screenPixels : appIdentity().canvas; }
 
 }  // namespace eng

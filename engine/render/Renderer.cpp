@@ -13,9 +13,13 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -49,6 +53,73 @@ struct GpuCopy {
     SDL_Texture* texture = nullptr;  // null when the upload failed (not retried until the source changes)
     int width = 0, height = 0;       // texture pixels
 };
+
+// ---- screenshots ----------------------------------------------------------------------------
+
+// An SDL stream that appends what is written to a byte vector (the PNG encoder's output).
+SDL_RWops* openMemorySink(std::vector<unsigned char>& bytes) {
+    SDL_RWops* rw = SDL_AllocRW();
+    if (!rw) return nullptr;
+    rw->type = SDL_RWOPS_UNKNOWN;
+    rw->hidden.unknown.data1 = &bytes;
+    rw->size = [](SDL_RWops* self) -> Sint64 {
+        return Sint64(static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
+    };
+    rw->seek = [](SDL_RWops* self, Sint64 offset, int whence) -> Sint64 {
+        // Only asking where the end is (nothing seeks back in a PNG being written).
+        const Sint64 end = Sint64(static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1)->size());
+        if ((whence == RW_SEEK_CUR || whence == RW_SEEK_END) && offset == 0) return end;
+        if (whence == RW_SEEK_SET && offset == end) return end;
+        return SDL_SetError("the screenshot's memory stream cannot seek");
+    };
+    rw->read = [](SDL_RWops*, void*, size_t, size_t) -> size_t { return 0; };
+    rw->write = [](SDL_RWops* self, const void* data, size_t size, size_t count) -> size_t {
+        auto* out = static_cast<std::vector<unsigned char>*>(self->hidden.unknown.data1);
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        out->insert(out->end(), bytes, bytes + size * count);
+        return count;
+    };
+    rw->close = [](SDL_RWops* self) -> int {
+        SDL_FreeRW(self);
+        return 0;
+    };
+    return rw;
+}
+
+// The surface as a PNG file at path, whole or not at all: encoded in memory, then written with
+// every write, the flush and the close checked (a full disk may only tell at the close). A regular
+// file left half written is removed (a device such as /dev/full is left alone). False, after a
+// warning naming the path and the reason, on failure.
+bool writePng(SDL_Surface* surface, const std::string& path) {
+    std::vector<unsigned char> png;
+    SDL_RWops* sink = openMemorySink(png);
+    if (!sink || IMG_SavePNG_RW(surface, sink, 1) != 0 || png.empty()) {
+        ENG_LOGW(kTag, "screenshot %s: cannot encode the PNG: %s", path.c_str(), IMG_GetError());
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) {
+        ENG_LOGW(kTag, "screenshot %s: cannot create the file: %s", path.c_str(), std::strerror(errno));
+        return false;
+    }
+    struct stat st {};
+    const bool regular = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode);
+    bool ok = std::fwrite(png.data(), 1, png.size(), f) == png.size();
+    int error = ok ? 0 : errno;
+    if (std::fflush(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (std::fclose(f) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ENG_LOGW(kTag, "screenshot %s: cannot write the file: %s", path.c_str(), std::strerror(error));
+        if (regular) std::remove(path.c_str());
+    }
+    return ok;
+}
 
 void deleteGpuCopy(void* handle) {
     auto* copy = static_cast<GpuCopy*>(handle);
@@ -108,11 +179,7 @@ public:
         if (!renderer_) return false;
         if (target_) {
             SDL_RenderFlush(renderer_);
-            if (IMG_SavePNG(target_, path.c_str()) != 0) {
-                ENG_LOGW(kTag, "screenshot %s failed: %s", path.c_str(), IMG_GetError());
-                return false;
-            }
-            return true;
+            return writePng(target_, path);
         }
         // A window's back buffer is undefined once presented, so it can only be read in between.
         if (presentedSinceDraw_) {
@@ -123,10 +190,9 @@ public:
         if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return false;
         SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_RGBA32);
         if (!shot) return false;
-        bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels,
-                                       shot->pitch) == 0 &&
-                  IMG_SavePNG(shot, path.c_str()) == 0;
-        if (!ok) ENG_LOGW(kTag, "screenshot %s failed: %s", path.c_str(), SDL_GetError());
+        bool ok = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, shot->pixels, shot->pitch) == 0;
+        if (!ok) ENG_LOGW(kTag, "screenshot %s: cannot read the frame: %s", path.c_str(), SDL_GetError());
+        ok = ok && writePng(shot, path);
         SDL_FreeSurface(shot);
         return ok;
     }
@@ -264,11 +330,82 @@ private:
 
         const Rect r = sprite->getTextureRect();
         const float tw = float(copy->width), th = float(copy->height);
-        float u0 = r.origin.x / tw, u1 = (r.origin.x + r.size.width) / tw;
-        float vTop = r.origin.y / th, vBottom = (r.origin.y + r.size.height) / th;
-        if (sprite->isFlippedX()) std::swap(u0, u1);
-        if (sprite->isFlippedY()) std::swap(vTop, vBottom);
-        addQuad(copy->texture, world, size, colour, u0, vTop, u1, vBottom);
+        if (r.origin.x >= 0 && r.origin.y >= 0 && r.origin.x + r.size.width <= tw && r.origin.y + r.size.height <= th) {
+            float u0 = r.origin.x / tw, u1 = (r.origin.x + r.size.width) / tw;
+            float vTop = r.origin.y / th, vBottom = (r.origin.y + r.size.height) / th;
+            if (sprite->isFlippedX()) std::swap(u0, u1);
+            if (sprite->isFlippedY()) std::swap(vTop, vBottom);
+            addQuad(copy->texture, world, Rect(0, 0, size.width, size.height), colour, u0, vTop, u1, vBottom);
+            return;
+        }
+        addClampedQuads(copy->texture, world, size, colour, r, tw, th, sprite->isFlippedX(), sprite->isFlippedY());
+    }
+
+    // A texture rectangle that reaches past its texture (a strip meant to be wider than any
+    // canvas, on a canvas wider still) shows the texture's edge there, as a GPU's clamp-to-edge
+    // sampling would: the quad is cut at the texture's edges, the part inside shows the texture and
+    // each part outside its edge row or column of texels stretched over it. SDL refuses texture coordinates outside
+    // 0..1 (and with them the whole batch), so none are handed to it.
+    void addClampedQuads(SDL_Texture* texture, const Transform& m, Size size, Color4B colour, const Rect& r, float tw,
+                         float th, bool flipX, bool flipY) {
+        // Along one axis: up to three spans of the rectangle (before, inside, past the texture),
+        // each as its part of the content box (0..1) and the texture coordinates it samples.
+        struct Span {
+            float from, to;  // of the content box, 0..1
+            float t0, t1;    // texture coordinates
+        };
+        auto spans = [](float origin, float length, float extent, Span out[3]) {
+            int n = 0;
+            const float end = origin + length;
+            // The first and the last texel, whole: a span of no size would be no rectangle to
+            // SDL's software renderer, which copies axis-aligned quads as scaled blits.
+            const float first0 = 0, first1 = 1 / extent, last0 = (extent - 1) / extent, last1 = 1;
+            const float cuts[4] = {origin, std::clamp(0.0f, origin, end), std::clamp(extent, origin, end), end};
+            for (int i = 0; i < 3; ++i) {
+                const float a = cuts[i], b = cuts[i + 1];
+                if (!(b > a)) continue;
+                Span s;
+                s.from = (a - origin) / length;
+                s.to = (b - origin) / length;
+                if (i == 0) {
+                    s.t0 = first0;
+                    s.t1 = first1;
+                } else if (i == 2) {
+                    s.t0 = last0;
+                    s.t1 = last1;
+                } else {
+                    s.t0 = a / extent;
+                    s.t1 = b / extent;
+                }
+                out[n++] = s;
+            }
+            return n;
+        };
+        if (!(r.size.width > 0) || !(r.size.height > 0) || !(tw > 0) || !(th > 0)) return;
+        Span xs[3], ys[3];
+        const int nx = spans(r.origin.x, r.size.width, tw, xs);
+        const int ny = spans(r.origin.y, r.size.height, th, ys);
+        for (int i = 0; i < nx; ++i) {
+            for (int j = 0; j < ny; ++j) {
+                Span x = xs[i], y = ys[j];
+                // Texture y runs down from the top, the node's up from the bottom; flips mirror.
+                float left = x.from, right = x.to, u0 = x.t0, u1 = x.t1;
+                if (flipX) {
+                    left = 1 - x.to;
+                    right = 1 - x.from;
+                    std::swap(u0, u1);
+                }
+                float bottom = 1 - y.to, top = 1 - y.from, vTop = y.t0, vBottom = y.t1;
+                if (flipY) {
+                    bottom = y.from;
+                    top = y.to;
+                    std::swap(vTop, vBottom);
+                }
+                const Rect part(left * size.width, bottom * size.height, (right - left) * size.width,
+                                (top - bottom) * size.height);
+                addQuad(texture, m, part, colour, u0, vTop, u1, vBottom);
+            }
+        }
     }
 
     void drawLabel(Label* label, const Transform& world, float opacityFactor) {
@@ -278,24 +415,27 @@ private:
         if (colour.a == 0) return;
         GpuCopy* copy = labelCopy(label);
         if (!copy || !copy->texture) return;
-        addQuad(copy->texture, world, size, colour, 0, 0, 1, 1);
+        addQuad(copy->texture, world, Rect(0, 0, size.width, size.height), colour, 0, 0, 1, 1);
     }
 
     // ---- quads and batches ------------------------------------------------------------------
 
-    // The content box (0,0)-(size) of a node through its node-to-pixels transform. (u0, vTop) is
-    // the texture coordinate of the top-left corner, (u1, vBottom) of the bottom-right one.
-    void addQuad(SDL_Texture* texture, const Transform& m, Size size, Color4B colour, float u0,
+    // A rectangle of a node's content box (node units) through its node-to-pixels transform.
+    // (u0, vTop) is the texture coordinate of its top-left corner, (u1, vBottom) of the
+    // bottom-right one.
+    void addQuad(SDL_Texture* texture, const Transform& m, const Rect& box, Color4B colour, float u0,
                  float vTop, float u1, float vBottom) {
         if (texture != batchTexture_) {
             flush();
             batchTexture_ = texture;
         }
         const SDL_Color c{colour.r, colour.g, colour.b, colour.a};
-        const Vec2 p0 = m.apply(Vec2(0, 0));
-        const Vec2 p1 = m.apply(Vec2(size.width, 0));
-        const Vec2 p2 = m.apply(Vec2(size.width, size.height));
-        const Vec2 p3 = m.apply(Vec2(0, size.height));
+        const float x0 = box.origin.x, y0 = box.origin.y;
+        const float x1 = x0 + box.size.width, y1 = y0 + box.size.height;
+        const Vec2 p0 = m.apply(Vec2(x0, y0));
+        const Vec2 p1 = m.apply(Vec2(x1, y0));
+        const Vec2 p2 = m.apply(Vec2(x1, y1));
+        const Vec2 p3 = m.apply(Vec2(x0, y1));
         const int base = int(vertices_.size());
         vertices_.push_back(SDL_Vertex{SDL_FPoint{p0.x, p0.y}, c, SDL_FPoint{u0, vBottom}});
         vertices_.push_back(SDL_Vertex{SDL_FPoint{p1.x, p1.y}, c, SDL_FPoint{u1, vBottom}});
@@ -312,15 +452,12 @@ private:
     // An untextured rectangle given in the node space of `m`.
     void addColourRect(const Rect& rect, const Transform& m, Color4B colour) {
         if (colour.a == 0) return;
-        Transform shifted = m;
-        shifted.tx = m.a * rect.origin.x + m.c * rect.origin.y + m.tx;
-        shifted.ty = m.b * rect.origin.x + m.d * rect.origin.y + m.ty;
         if (batchTexture_ != nullptr || !untexturedBatch_) {
             flush();
             batchTexture_ = nullptr;
             untexturedBatch_ = true;
         }
-        addQuad(nullptr, shifted, rect.size, colour, 0, 0, 0, 0);
+        addQuad(nullptr, m, rect, colour, 0, 0, 0, 0);
     }
 
     void flush() {

@@ -39,8 +39,10 @@ public:
     virtual void drawOverlay(Node* root, const View& view) = 0;
     // Shows the drawn frame (windowed: SDL_RenderPresent; software: nothing).
     virtual void present() = 0;
-    // Writes the last drawn frame as PNG. Returns false on failure (also, for a window, once the
-    // frame has been presented: its back buffer is then undefined).
+    // Writes the last drawn frame as a PNG file, whole or not at all (every write and the close
+    // are checked; a regular file left half written is removed). Returns false, after a warning naming
+    // the path and the reason, on failure (also, for a window, once the frame has been
+    // presented: its back buffer is then undefined).
     virtual bool saveScreenshot(const std::string& path) = 0;
     // Resizes a software target (windowed renderers follow their window).
     virtual void resize(int widthPixels, int heightPixels) = 0;

@@ -6,13 +6,12 @@
 
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
+#include "engine/platform/AppIdentity.h"
 #include "engine/scene/Transition.h"
 
 namespace eng {
 
 namespace {
-
-constexpr Size kDesignCanvas(640, 1136);
 
 // The director; set from the end of its construction until the end of its destruction (so nodes
 // dying in the destructor still find it). Written under g_lifeMutex, read by anyone; other
@@ -21,13 +20,15 @@ std::atomic<Director*> g_director{nullptr};
 // Creation and destruction of the director, so two first callers of getInstance make one.
 std::mutex g_lifeMutex;
 
-// The doorway between other threads and the director: open while a director lives, it holds the
-// work posted for the game thread and the id of the thread that steps frames. It outlives every
-// director (never destroyed), so a thread posting while reset() runs finds it closed instead of
-// reaching into a destroyed director.
+// The doorway between other threads and the director: it holds the work posted for the game
+// thread and the id of the thread that steps frames. It outlives every director (never
+// destroyed) and takes work from the start of the process, so what is posted before the first
+// director exists (a Java callback while the app is starting) waits for that director's first
+// frame. It is shut only while a director is torn down: a thread posting then is refused instead
+// of reaching into a dying director.
 struct GameThreadGate {
-    std::mutex mutex;  // open, queue
-    bool open = false;
+    std::mutex mutex;  // shut, queue
+    bool shut = false;
     std::vector<std::function<void()>> queue;
     // The default id (no thread's) until the director's first frame, and again once it is gone.
     std::atomic<std::thread::id> frameThread{std::thread::id()};
@@ -61,6 +62,13 @@ void Director::reset() {
         std::lock_guard<std::mutex> lock(g_lifeMutex);
         g_director.store(nullptr, std::memory_order_release);
     } else {
+        std::vector<std::function<void()>> unrun;  // work waiting for a director: released unrun
+        {
+            GameThreadGate& g = gate();
+            std::lock_guard<std::mutex> lock(g.mutex);
+            unrun.swap(g.queue);
+        }
+        unrun.clear();
         AutoreleasePool::drain();
         SpriteFrameCache::getInstance()->removeAll();
         TextureCache::getInstance()->removeAllTextures();
@@ -74,7 +82,7 @@ bool Director::runOnGameThread(std::function<void()> fn) {
     GameThreadGate& g = gate();
     {
         std::lock_guard<std::mutex> lock(g.mutex);
-        if (g.open) {
+        if (!g.shut) {
             g.queue.push_back(std::move(fn));
             return true;
         }
@@ -82,26 +90,36 @@ bool Director::runOnGameThread(std::function<void()> fn) {
     return false;  // fn dies here, outside the lock
 }
 
+namespace {
+// The event log's time stamps: the living director's game time, 0 while there is none.
+double gameTimeForLog() {
+    const Director* d = Director::getInstanceIfExists();
+    return d ? d->getTotalTime() : 0.0;
+}
+}  // namespace
+
 Director::Director() {
+    EventLog::setClock(&gameTimeForLog);
     scheduler_ = new Scheduler();
     actionManager_ = new ActionManager();
     dispatcher_.reset(new EventDispatcher());
     ActionManager* actions = actionManager_;
     scheduler_->scheduleUpdate(actionManager_, kActionManagerPriority, false,
                                [actions](float dt) { actions->update(dt); });
+    // Work already waiting stays: it runs at this director's first frame.
     GameThreadGate& g = gate();
     std::lock_guard<std::mutex> lock(g.mutex);
-    g.open = true;
     g.frameThread.store(std::thread::id());
 }
 
 Director::~Director() {
-    // Close the door first: from here on posts are refused, and no thread is the game thread.
+    // Shut the door first: until the end of the teardown posts are refused, and no thread is the
+    // game thread.
     std::vector<std::function<void()>> unrun;
     {
         GameThreadGate& g = gate();
         std::lock_guard<std::mutex> lock(g.mutex);
-        g.open = false;
+        g.shut = true;
         g.frameThread.store(std::thread::id());
         unrun.swap(g.queue);
     }
@@ -146,13 +164,17 @@ Director::~Director() {
     scheduler_ = nullptr;
     scheduler->release();
     dispatcher_.reset();
+    // Torn down: work posted from here on waits for the next director's first frame.
+    GameThreadGate& g = gate();
+    std::lock_guard<std::mutex> lock(g.mutex);
+    g.shut = false;
 }
 
 // ---- view ------------------------------------------------------------------------------------
 
 void Director::setView(std::unique_ptr<View> view) { view_ = std::move(view); }
 
-Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : kDesignCanvas; }
+Size Director::getVisibleSize() const { return view_ ? view_->getVisibleSize() : appIdentity().canvas; }
 
 Vec2 Director::getVisibleOrigin() const { return view_ ? view_->getVisibleOrigin() : Vec2(0, 0); }
 
@@ -162,7 +184,7 @@ Size Director::getWinSize() const {
         if (design.width > 0 && design.height > 0) return design;
         return view_->getVisibleSize();
     }
-    return kDesignCanvas;
+    return appIdentity().canvas;
 }
 
 // ---- scenes ----------------------------------------------------------------------------------

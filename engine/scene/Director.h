@@ -8,9 +8,10 @@
 //
 // Threads: the game thread is the thread that steps frames. The director records it at every
 // stepFrame; until the first frame of a director no thread is the game thread, so work from
-// anywhere (even the thread that will step frames) waits in the queue for that first frame.
-// Everything but getInstance, getInstanceIfExists, isGameThread and runOnGameThread is game thread
-// only.
+// anywhere (even the thread that will step frames) waits in the queue for that first frame. The
+// queue takes work before any director exists too (the app is still starting): it waits for the
+// first frame of the director made next. Everything but getInstance, getInstanceIfExists,
+// isGameThread and runOnGameThread is game thread only.
 #include <functional>
 #include <memory>
 #include <vector>
@@ -30,17 +31,20 @@ public:
     static Director* getInstance();
     // The director if one exists (never creates one): for code that may run during teardown.
     static Director* getInstanceIfExists();
-    // Tears everything down (scenes, caches, queue); the next getInstance starts afresh. Game
-    // thread (or, before any frame, the thread that made the director). Work posted from other
-    // threads while it runs is dropped, never handed to the dying director.
+    // Tears everything down (scenes, caches, queue: work waiting is released unrun, also when no
+    // director exists); the next getInstance starts afresh. Game thread (or, before any frame, the
+    // thread that made the director). Work posted from other threads while it runs is refused,
+    // never handed to the dying director; work posted after it waits for the next director.
     static void reset();
 
     // True on the thread that stepped this director's latest frame; false everywhere before the
     // first frame of a director, and with no director. Any thread.
     static bool isGameThread();
     // Runs fn on the game thread at the start of the next frame, after the work posted before it
-    // (one queue, first in first out). Returns false, and drops fn on the calling thread, when no
-    // director exists (the app is starting or shutting down). Any thread.
+    // (one queue, first in first out). With no director yet, fn waits for the first frame of the
+    // director made next (and is released unrun by a reset first); it never makes one. Returns
+    // false, and drops fn on the calling thread, only while a director is being torn down
+    // (reset). Any thread.
     static bool runOnGameThread(std::function<void()> fn);
 
     // --- view and canvas ---
@@ -49,7 +53,7 @@ public:
     Size getVisibleSize() const;
     Vec2 getVisibleOrigin() const;
     Size getWinSize() const;  // the design canvas size
-    // Without a view both are the design canvas of 640 x 1136 points.
+    // Without a view both are the application's design canvas (AppIdentity::canvas).
 
     // --- scenes ---
     // The first scene shows at the next frame, without a transition.

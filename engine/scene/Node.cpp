@@ -223,11 +223,13 @@ Color3B Node::getDisplayedColor() const {
 
 // ---- geometry --------------------------------------------------------------------------------
 
-Transform Node::getNodeToParentTransform() const {
+Transform Node::getNodeToParentTransform() const { return transformAtRotation(rotation_); }
+
+Transform Node::transformAtRotation(float degrees) const {
     // parent <- translate(position) * rotate(clockwise) * scale * translate(-anchor in points)
     // Most nodes are not turned: skip the sine and cosine for them (the same numbers).
-    const float radians = rotation_ * 3.14159265358979323846f / 180.0f;
-    const float c = rotation_ == 0 ? 1.0f : std::cos(radians), s = rotation_ == 0 ? 0.0f : std::sin(radians);
+    const float radians = degrees * 3.14159265358979323846f / 180.0f;
+    const float c = degrees == 0 ? 1.0f : std::cos(radians), s = degrees == 0 ? 0.0f : std::sin(radians);
     Transform t;
     t.a = c * scaleX_;
     t.b = -s * scaleX_;
@@ -245,8 +247,10 @@ Transform Node::getNodeToWorldTransform() const {
     return t;
 }
 
-Rect Node::getBoundingBox() const {
-    return getNodeToParentTransform().applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
+Rect Node::getBoundingBox() const { return getBoundingBoxAtRotation(rotation_); }
+
+Rect Node::getBoundingBoxAtRotation(float degrees) const {
+    return transformAtRotation(degrees).applyToRect(Rect(0, 0, contentSize_.width, contentSize_.height));
 }
 
 Vec2 Node::convertToNodeSpace(const Vec2& worldPoint) const { return getWorldToNodeTransform().apply(worldPoint); }
@@ -359,6 +363,13 @@ Action* Node::runAction(Action* action) {
         return nullptr;
     }
     if (ActionManager* a = getActionManager()) a->addAction(action, this, false);
+    return action;
+}
+
+Action* Node::runActionSince(Action* action, float seconds) {
+    if (!runAction(action)) return nullptr;
+    // Stepped only if it started (a node without an action runner runs nothing).
+    if (seconds > 0 && action->getTarget() == this) action->step(seconds);
     return action;
 }
 

@@ -102,6 +102,8 @@ public:
     // --- geometry ---
     // The content box (0,0)-(content size) transformed into the parent's space (axis-aligned).
     Rect getBoundingBox() const;
+    // The bounding box the node would have turned to `degrees` (clockwise), all else as it is.
+    Rect getBoundingBoxAtRotation(float degrees) const;
     Transform getNodeToParentTransform() const;
     Transform getNodeToWorldTransform() const;
     Transform getWorldToNodeTransform() const { return getNodeToWorldTransform().inverse(); }
@@ -141,6 +143,10 @@ public:
 
     // --- actions (on the node's action runner; default: the director's) ---
     Action* runAction(Action* action);
+    // Runs the action as if it had started `seconds` ago: it starts from the node's state now
+    // (which the caller has set to what it was then) and is advanced by that time at once. For
+    // work that belongs to a moment earlier in the frame than the one it is noticed at.
+    Action* runActionSince(Action* action, float seconds);
     void stopAllActions();
     void stopAction(Action* action);
     void stopActionByTag(int tag);
@@ -181,6 +187,7 @@ protected:
     Scheduler* scheduler_ = nullptr;
     ActionManager* actionManager_ = nullptr;
     void detachChild(Node* child, std::size_t index, bool cleanup);
+    Transform transformAtRotation(float degrees) const;  // node to parent
 };
 
 }  // namespace eng

@@ -4,10 +4,8 @@
 #if TC_SETTINGS_CHECKPOINT_THREAD
 
 #include "engine/base/Log.h"
+#include "engine/os/Os.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -61,17 +59,13 @@ std::unique_ptr<Checkpointer> Checkpointer::start(sqlite3* game, const std::stri
     std::unique_ptr<Checkpointer> self(new Checkpointer(game, worker, path));
     // Replaces SQLite's automatic checkpoint on the game's connection (the two share one hook).
     sqlite3_wal_hook(game, &Checkpointer::onCommit, self.get());
-    // The worker is born with asynchronous signals blocked so they reach the game's threads.
-    sigset_t all, previous;
-    sigfillset(&all);
-    for (int sig : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGTRAP}) sigdelset(&all, sig);
-    pthread_sigmask(SIG_BLOCK, &all, &previous);
     try {
+        // The worker is born with asynchronous signals blocked so they reach the game's threads.
+        os::BackgroundThreadSignals quiet;
         self->thread_ = std::thread(&Checkpointer::run, self.get());
     } catch (const std::system_error& e) {
         ENG_LOGW(kTag, "no checkpoint thread (%s): checkpoints run on the game thread", e.what());
     }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (!self->thread_.joinable()) {
         sqlite3_wal_autocheckpoint(game, kAutomaticCheckpointFrames);  // replaces the hook
         return nullptr;  // the destructor closes the worker's connection
@@ -209,12 +203,9 @@ bool Checkpointer::foldWhenQuiet(const Round& previous) const {
 }
 
 void Checkpointer::run() {
-#if defined(__linux__) && defined(SCHED_BATCH)
-    // A batch thread never preempts another on waking: woken by a commit, the worker waits for a
-    // free core instead of taking the game thread's for the half millisecond before its sync.
-    sched_param batch{};
-    pthread_setschedparam(pthread_self(), SCHED_BATCH, &batch);
-#endif
+    // Woken by a commit, the worker waits for a free core instead of taking the game thread's
+    // for the half millisecond before its sync.
+    os::yieldToForegroundThreads();
     Round previous;               // at open: wait for the game's first commit
     int lastFailure = SQLITE_OK;  // logged once until a checkpoint succeeds again
     std::unique_lock<std::mutex> lock(mutex_);

@@ -14,12 +14,12 @@
 #include "engine/storage/Settings.h"
 
 #include "engine/base/Log.h"
+#include "engine/os/Os.h"
+#include "engine/platform/AppIdentity.h"
 #include "engine/storage/Checkpointer.h"
 #include "engine/storage/Journal.h"
 
 #include <sqlite3.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -29,7 +29,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <filesystem>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -38,12 +37,8 @@
 namespace eng {
 namespace {
 
-namespace fs = std::filesystem;
-
 constexpr const char* kTag = "Settings";
 constexpr const char* kFileName = "settings.db";
-// "TCND" in the database header: marks a store written by this game.
-constexpr int kApplicationId = 0x54434E44;
 constexpr int kSchemaVersion = 1;
 // How long a write waits for another connection (a second game process) to release its lock.
 constexpr int kBusyTimeoutMs = 2000;
@@ -89,7 +84,7 @@ bool parseInt(const std::string& text, int& out) {
 struct Store {
     sqlite3* db = nullptr;
     sqlite3_stmt* upsert = nullptr;
-    pid_t ownerPid = 0;   // process that opened db; a forked child must not touch it
+    long ownerPid = 0;    // process that opened db; a forked child must not touch it
     std::string path;     // "" when no file is open
     std::unordered_map<std::string, Value> cache;
     bool warnedMemoryOnly = false;
@@ -111,13 +106,13 @@ struct Store {
     // are only forgotten.
     void release(bool logErrors) {
 #if TC_SETTINGS_CHECKPOINT_THREAD
-        if (ownerPid == getpid()) {
+        if (ownerPid == os::processId()) {
             checkpointer.reset();
         } else {
             storage::Checkpointer::abandon(std::move(checkpointer));
         }
 #endif
-        if (db && ownerPid == getpid()) {
+        if (db && ownerPid == os::processId()) {
             sqlite3_finalize(upsert);
             int rc = sqlite3_close(db);
             if (rc != SQLITE_OK && logErrors) {
@@ -222,15 +217,17 @@ OpenResult checkSchema(sqlite3* db, bool* fresh, std::string& why) {
         return classify(rc);
     }
     long long id = std::atoll(appId.c_str());
+    // Marks a store written by this application (AppIdentity::storeId).
+    const int applicationId = appIdentity().storeId;
     if (!haveTable) {
-        if (id != 0 && id != kApplicationId) {
+        if (id != 0 && id != applicationId) {
             why = "database of another application (id " + appId + ")";
             return OpenResult::Unusable;
         }
         *fresh = true;
         return OpenResult::Ok;
     }
-    if (id != kApplicationId) {
+    if (id != applicationId) {
         why = "settings table without our application id";
         return OpenResult::Unusable;
     }
@@ -265,14 +262,13 @@ OpenResult checkSchema(sqlite3* db, bool* fresh, std::string& why) {
 // in WAL mode with our table; otherwise *out is null and `why` says what was wrong.
 OpenResult tryOpen(const std::string& path, sqlite3** out, std::string& why) {
     *out = nullptr;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode)) {
+    if (const os::PathKind kind = os::pathKind(path); kind != os::PathKind::None) {
+        if (kind != os::PathKind::File) {
             why = "not a regular file";
             return OpenResult::Unusable;
         }
         // We always write a header when creating the store, so an empty file is not ours.
-        if (st.st_size == 0) {
+        if (os::fileSize(path) == 0) {
             why = "empty file";
             return OpenResult::Unusable;
         }
@@ -342,7 +338,7 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, std::string& why) {
                       "PRAGMA application_id=%d;"
                       "PRAGMA user_version=%d;"
                       "COMMIT;",
-                      kApplicationId, kSchemaVersion);
+                      appIdentity().storeId, kSchemaVersion);
         char* err = nullptr;
         rc = sqlite3_exec(db, sql, nullptr, nullptr, &err);
         if (rc != SQLITE_OK) {
@@ -356,10 +352,7 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, std::string& why) {
     return OpenResult::Ok;
 }
 
-bool pathPresent(const std::string& path) {
-    std::error_code ec;
-    return fs::symlink_status(path, ec).type() != fs::file_type::not_found && !ec;
-}
+bool pathPresent(const std::string& path) { return os::pathExists(path); }
 
 // Renames path (and its -wal/-shm) to "<path>.corrupt-<unix time>[-n]". Never deletes.
 bool setAside(const std::string& path, const std::string& why) {
@@ -379,15 +372,16 @@ bool setAside(const std::string& path, const std::string& why) {
         return false;
     }
     bool ok = true;
-    if (pathPresent(path) && std::rename(path.c_str(), aside.c_str()) != 0) {
+    std::string error;
+    if (pathPresent(path) && !os::replaceFile(path, aside, &error)) {
         ENG_LOGE(kTag, "%s unusable (%s); moving it to %s failed: %s", path.c_str(), why.c_str(),
-                 aside.c_str(), std::strerror(errno));
+                 aside.c_str(), error.c_str());
         return false;
     }
     for (const char* suffix : {"-wal", "-shm"}) {
         std::string from = path + suffix;
-        if (pathPresent(from) && std::rename(from.c_str(), (aside + suffix).c_str()) != 0) {
-            ENG_LOGE(kTag, "moving %s aside failed: %s", from.c_str(), std::strerror(errno));
+        if (pathPresent(from) && !os::replaceFile(from, aside + suffix, &error)) {
+            ENG_LOGE(kTag, "moving %s aside failed: %s", from.c_str(), error.c_str());
             ok = false;
         }
     }
@@ -565,15 +559,16 @@ bool Settings::open(const std::string& directory) {
         s.warnedMemoryOnly = true;
         return false;
     }
-    std::error_code ec;
-    fs::create_directories(directory, ec);
-    if (ec) {
+    std::string error;
+    if (!os::makeFolders(directory, &error)) {
         ENG_LOGW(kTag, "cannot create %s (%s): settings are kept in memory only",
-                 directory.c_str(), ec.message().c_str());
+                 directory.c_str(), error.c_str());
         s.warnedMemoryOnly = true;
         return false;
     }
-    std::string path = (fs::path(directory) / kFileName).string();
+    std::string path = directory;
+    if (!os::isSeparator(path.back())) path += '/';
+    path += kFileName;
 
     sqlite3* db = nullptr;
     std::string why;
@@ -593,7 +588,7 @@ bool Settings::open(const std::string& directory) {
     }
 
     s.db = db;
-    s.ownerPid = getpid();
+    s.ownerPid = os::processId();
     s.path = path;
     // One auto-committed statement per set: the set returns after its commit.
     int rc = sqlite3_prepare_v3(s.db,

@@ -4,6 +4,7 @@
 // captured, and at the end a check that the VM printed no JNI warning and no exception is pending.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "engine/platform/Application.h"
 #include "remote/RemoteFlags.h"
 #include "support/GameWorld.h"
+#include "support/ScopedServices.h"
 
 class BridgeTest : public ::testing::Test {
 protected:
@@ -21,17 +23,10 @@ protected:
         problemsBefore = JvmHost::problemCount();
         g_is_Ad_Checked = true;  // the test scenes fetch no remote files
         jvm->resetRecorder();
-        eng::Device::setMessageBoxHandler([this](const std::string& title, const std::string& text) {
-            messageBoxes.push_back(title + "|" + text);
-        });
-        eng::Device::setOpenURLHandler([this](const std::string& url) {
-            openedUrls.push_back(url);
-            return true;
-        });
+        services_ = std::make_unique<ScopedServices>(ScopedServices::recording(messageBoxes, openedUrls));
     }
     void TearDown() override {
-        eng::Device::setMessageBoxHandler(nullptr);
-        eng::Device::setOpenURLHandler(nullptr);
+        services_.reset();
         if (jvm == nullptr) return;
         EXPECT_FALSE(jvm->env()->ExceptionCheck()) << "a Java exception was left pending";
         EXPECT_EQ(JvmHost::problemCount(), problemsBefore) << "JNI problems reported by the VM:\n"
@@ -58,6 +53,7 @@ protected:
     int problemsBefore = 0;
     std::vector<std::string> messageBoxes;
     std::vector<std::string> openedUrls;
+    std::unique_ptr<ScopedServices> services_;
 };
 
 // Readable failure messages for recorded calls.

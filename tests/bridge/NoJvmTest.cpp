@@ -1,8 +1,9 @@
 // The bridge as the desktop and headless game see it: no Java VM in the process. Every call is a
-// `java` event and does nothing, queries answer false, and the desktop stand-ins take over
-// connectivity and sharing.
+// `java` event and goes to the platform's services: connectivity and sharing where the host has
+// them, else the Java stand-in; without one a query answers false.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -11,10 +12,13 @@
 #include "bridge/Module.h"
 #include "bridge/Sharing.h"
 #include "desktop/DesktopServices.h"
+#include "engine/os/RouteTables.h"
 #include "engine/jni/JavaBridge.h"
 #include "engine/jni/Utf16.h"
 #include "remote/RemoteFlags.h"
+#include "host/SharerLink.h"
 #include "support/GameWorld.h"
+#include "support/ScopedServices.h"
 
 namespace {
 
@@ -23,19 +27,20 @@ protected:
     void SetUp() override {
         ASSERT_EQ(eng::jni::getJavaVM(), nullptr);
         g_is_Ad_Checked = true;  // the test scenes fetch no remote files
-        setPlatformFallbacks({});
-        eng::Device::setMessageBoxHandler([this](const std::string& title, const std::string&) {
-            messageBoxes.push_back(title);
-        });
-        eng::Device::setOpenURLHandler([this](const std::string& url) {
-            openedUrls.push_back(url);
-            return true;
-        });
+        install(eng::PlatformServices());
     }
-    void TearDown() override {
-        setPlatformFallbacks({});
-        eng::Device::setMessageBoxHandler(nullptr);
-        eng::Device::setOpenURLHandler(nullptr);
+    void TearDown() override { services_.reset(); }
+    // These services, with message boxes (their titles) and links recorded.
+    void install(eng::PlatformServices services) {
+        services.showMessageBox = [this](const std::string& title, const std::string&) { messageBoxes.push_back(title); };
+        if (!services.openLink) {
+            services.openLink = [this](const std::string& url) {
+                openedUrls.push_back(url);
+                return true;
+            };
+        }
+        services_.reset();
+        services_ = std::make_unique<ScopedServices>(std::move(services));
     }
     HookLayer* showHookScene() {
         HookLayer* layer = nullptr;
@@ -47,6 +52,7 @@ protected:
     GameWorld world;
     std::vector<std::string> messageBoxes;
     std::vector<std::string> openedUrls;
+    std::unique_ptr<ScopedServices> services_;
 };
 
 }  // namespace
@@ -77,12 +83,12 @@ TEST_F(NoJvmTest, WithoutAConnectivityStandInEveryShareIsRefusedWithTheWarning) 
 TEST_F(NoJvmTest, TheStandInsAnswerConnectivityAndReceiveTheShareWithItsDefaults) {
     HookLayer* layer = showHookScene();
     std::vector<std::string> shared;
-    PlatformFallbacks fallbacks;
-    fallbacks.isInternetAvailable = [] { return true; };
-    fallbacks.shareLink = [&shared](const std::string& title, const std::string& text, const std::string& link) {
+    eng::PlatformServices services;
+    services.isInternetAvailable = [] { return true; };
+    services.shareLink = [&shared](const std::string& title, const std::string& text, const std::string& link) {
         shared = {title, text, link};
     };
-    setPlatformFallbacks(fallbacks);
+    install(services);
 
     perform_ShareFB("", "I have just scored 3 points", "");
     EXPECT_EQ(shared, (std::vector<std::string>{"Tavrilo Candy", "I have just scored 3 points",
@@ -99,8 +105,8 @@ TEST_F(NoJvmTest, TheStandInsAnswerConnectivityAndReceiveTheShareWithItsDefaults
 
 TEST_F(NoJvmTest, AJavaCallStandInReceivesEveryCallWithItsArgumentsAndAnswersQueries) {
     std::vector<std::string> seen;
-    PlatformFallbacks fallbacks;
-    fallbacks.javaCall = [&seen](const JavaCall& call) {
+    eng::PlatformServices services;
+    services.javaStandIn = [&seen](const eng::JavaCall& call) {
         std::string line = std::string(call.classPath) + " " + call.method;
         for (const std::string& s : call.strings) line += " [" + s + "]";
         if (call.hasFlag) line += call.flag ? " flag=true" : " flag=false";
@@ -108,7 +114,7 @@ TEST_F(NoJvmTest, AJavaCallStandInReceivesEveryCallWithItsArgumentsAndAnswersQue
         seen.push_back(line);
         return true;  // also for void calls, where the answer means nothing
     };
-    setPlatformFallbacks(fallbacks);
+    install(services);
 
     perform_Generate_Ad(AD_FYBER, "app", "");
     perform_Generate_Ad(AD_NATIVEX, "\xff", "");
@@ -137,22 +143,24 @@ TEST_F(NoJvmTest, AJavaCallStandInReceivesEveryCallWithItsArgumentsAndAnswersQue
 
     // The connectivity and share stand-ins come first; the call stand-in sees neither.
     seen.clear();
-    fallbacks.isInternetAvailable = [] { return false; };
-    fallbacks.shareLink = [](const std::string&, const std::string&, const std::string&) {};
-    setPlatformFallbacks(fallbacks);
+    services.isInternetAvailable = [] { return false; };
+    services.shareLink = [](const std::string&, const std::string&, const std::string&) {};
+    install(services);
     EXPECT_FALSE(Module::isInternetAvailable());
     Module::FB_Share("t", "x", "l");
     EXPECT_TRUE(seen.empty());
 }
 
 TEST_F(NoJvmTest, DesktopSharesThroughTheWebSharerWithTheLinkEncoded) {
-    desktop::installDesktopServices();
-    // The desktop's own connectivity answer depends on the machine; give it a connection.
-    PlatformFallbacks fallbacks = getPlatformFallbacks();
-    ASSERT_TRUE(fallbacks.isInternetAvailable);
-    ASSERT_TRUE(fallbacks.shareLink);
-    fallbacks.isInternetAvailable = [] { return true; };
-    setPlatformFallbacks(fallbacks);
+    eng::PlatformServices services = desktop::desktopServices();
+    // The desktop's own connectivity answer depends on the machine; give it a connection, and keep
+    // the links here.
+    ASSERT_TRUE(services.isInternetAvailable);
+    ASSERT_TRUE(services.shareLink);
+    ASSERT_TRUE(services.openLink);
+    services.isInternetAvailable = [] { return true; };
+    services.openLink = nullptr;
+    install(services);
     perform_ShareFB("", "text", "");
     EXPECT_EQ(openedUrls, std::vector<std::string>{
                               "https://www.facebook.com/sharer/sharer.php?u=https%3A%2F%2Fplay.google.com%2Fstore%2Fapps%"
@@ -160,7 +168,7 @@ TEST_F(NoJvmTest, DesktopSharesThroughTheWebSharerWithTheLinkEncoded) {
 }
 
 TEST_F(NoJvmTest, DesktopConnectivityCheckAnswersFromTheKernelTables) {
-    desktop::installDesktopServices();
+    install(desktop::desktopServices());
     // Whatever this machine's network is, the bridge's answer is the desktop check's answer.
     EXPECT_EQ(isInternetAvailable(), desktop::hasNetworkConnection());
 }
@@ -199,15 +207,15 @@ TEST(DesktopServices, DefaultRouteInterfacesFromTheRouteTables) {
         {"empty", "", "", {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(desktop::defaultRouteInterfaces(c.ipv4, c.ipv6), c.expected) << c.what;
+        EXPECT_EQ(eng::os::defaultRouteInterfaces(c.ipv4, c.ipv6), c.expected) << c.what;
     }
 }
 
 TEST(DesktopServices, UrlEncodingKeepsOnlyUnreservedCharacters) {
-    EXPECT_EQ(desktop::urlEncode(""), "");
-    EXPECT_EQ(desktop::urlEncode("AZaz09-._~"), "AZaz09-._~");
-    EXPECT_EQ(desktop::urlEncode("a b&c=d/e?f#g+h%"), "a%20b%26c%3Dd%2Fe%3Ff%23g%2Bh%25");
-    EXPECT_EQ(desktop::urlEncode("\xc3\xa9\n"), "%C3%A9%0A");
+    EXPECT_EQ(host::urlEncode(""), "");
+    EXPECT_EQ(host::urlEncode("AZaz09-._~"), "AZaz09-._~");
+    EXPECT_EQ(host::urlEncode("a b&c=d/e?f#g+h%"), "a%20b%26c%3Dd%2Fe%3Ff%23g%2Bh%25");
+    EXPECT_EQ(host::urlEncode("\xc3\xa9\n"), "%C3%A9%0A");
 }
 
 TEST(Utf16, ValidTextRoundTripsAndLoneSurrogatesBecomeReplacementCharacters) {

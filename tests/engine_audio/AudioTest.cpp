@@ -7,6 +7,8 @@
 #include "engine/base/Log.h"
 
 #include <gtest/gtest.h>
+
+#include <SDL_mixer.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -313,6 +315,36 @@ TEST(SdlMixerAudio, NewLoopReplacesTheMusic) {
     (void)effect;
 }
 
+// Muting silences the mixer itself (its master volume for the effects, the music's own volume
+// for the music) and keeps what the game set: a volume set while muted is the one that comes
+// back, and a track started while muted starts silent.
+TEST(SdlMixerAudio, MutingSilencesEffectsAndMusicAndUnmutingBringsBackTheGamesVolumes) {
+    auto backend = makeMixer();
+    if (!backend) GTEST_SKIP() << "no audio device could be opened on this machine";
+    const auto& s = sounds();
+    const int music = backend->play(s.longTone, true, 0.5f);
+    const int effect = backend->play(s.blip, false, 1.0f);
+    ASSERT_GE(music, 0);
+    ASSERT_GE(effect, 0);
+    EXPECT_EQ(64, Mix_VolumeMusic(-1));
+    EXPECT_EQ(MIX_MAX_VOLUME, Mix_MasterVolume(-1));
+
+    backend->setMuted(true);
+    EXPECT_TRUE(backend->isMuted());
+    EXPECT_EQ(0, Mix_VolumeMusic(-1));
+    EXPECT_EQ(0, Mix_MasterVolume(-1));
+    backend->setVolume(music, 0.25f);
+    EXPECT_EQ(0, Mix_VolumeMusic(-1)) << "a volume set while muted stays silent";
+    const int next = backend->play(s.longTone2, true, 1.0f);
+    ASSERT_GE(next, 0);
+    EXPECT_EQ(0, Mix_VolumeMusic(-1)) << "a track started while muted starts silent";
+    EXPECT_EQ(backend->getState(next), AudioState::Playing) << "muted is not paused";
+
+    backend->setMuted(false);
+    EXPECT_EQ(MIX_MAX_VOLUME, Mix_VolumeMusic(-1)) << "the new track's own volume";
+    EXPECT_EQ(MIX_MAX_VOLUME, Mix_MasterVolume(-1));
+}
+
 TEST(SdlMixerAudio, UnplayableFilesGiveMinusOne) {
     auto backend = makeMixer();
     if (!backend) GTEST_SKIP() << "no audio device could be opened on this machine";
@@ -482,6 +514,18 @@ TEST_F(AudioFacade, DefaultBackendIsSilent) {
     EXPECT_NE(eng::Audio::getState(effect), AudioState::Playing);
     EXPECT_NE(eng::Audio::getState(-99999), AudioState::Playing);
     EXPECT_EQ(lines_.size(), 2u);
+}
+
+// The host's mute belongs to the player, not to a back end: a new back end takes it over.
+TEST_F(AudioFacade, MutingIsKeptWhenTheBackEndIsReplaced) {
+    eng::Audio::setBackend(nullptr);
+    eng::Audio::setMuted(true);
+    eng::Audio::setBackend(eng::makeSilentAudioBackend());
+    EXPECT_TRUE(eng::Audio::isMuted());
+    EXPECT_TRUE(eng::Audio::backend()->isMuted());
+    eng::Audio::setMuted(false);
+    eng::Audio::setBackend(nullptr);
+    EXPECT_FALSE(eng::Audio::isMuted());
 }
 
 }  // namespace

@@ -100,6 +100,68 @@ TEST_F(ActionTest, RepeatForeverRestartsCarryingLeftover) {
     EXPECT_EQ(calls, 6);
 }
 
+// The turn an action makes by a moment is known from its definition, between frames too: the
+// rotation its steps draw at each frame's end is that turn from where it began.
+TEST_F(ActionTest, TheTurnAfterAnyTimeIsWhatItsStepsDraw) {
+    struct Case {
+        const char* what;
+        Action* (*make)();
+        std::vector<std::pair<double, double>> turns;  // (seconds, degrees)
+    };
+    const Case cases[] = {
+        {"rotate-by: a steady rate, then the whole delta", [] { return static_cast<Action*>(RotateBy::create(2.0f, -90)); },
+         {{0, 0}, {0.5, -22.5}, {2, -90}, {5, -90}, {-1, 0}}},
+        {"instant rotate-by", [] { return static_cast<Action*>(RotateBy::create(0, 30)); }, {{0, 0}, {0.1, 30}}},
+        {"repeat-forever of a rotation: round after round", [] {
+             return static_cast<Action*>(RepeatForever::create(RotateBy::create(1.0f, 360)));
+         },
+         {{0.25, 90}, {1, 360}, {2.5, 900}, {900.125, 324045}}},
+        {"sequence: the turns one after another", [] {
+             return static_cast<Action*>(Sequence::create(RotateBy::create(1, 90), DelayTime::create(1),
+                                                          ScaleTo::create(1, 2), RotateBy::create(1, -45)));
+         },
+         {{0.5, 45}, {1.5, 90}, {2.5, 90}, {3.5, 67.5}, {9, 45}}},
+        {"actions that do not turn", [] { return static_cast<Action*>(ScaleTo::create(1, 2)); }, {{0.5, 0}, {3, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Action* action = c.make();
+        action->retain();  // a finished action leaves its runner
+        for (const auto& [seconds, degrees] : c.turns) EXPECT_NEAR(action->turnAfter(seconds), degrees, 1e-9) << seconds << " s";
+
+        // Stepped by uneven frames, it draws that turn at every frame's end.
+        node->stopAllActions();
+        node->setRotation(17);
+        node->runAction(action);
+        double elapsed = 0;
+        const float dts[] = {1.0f / 60, 0.1f, 1.0f / 144, 0.35f, 1.0f / 30, 0.7f};
+        for (float dt : dts) {
+            frames(1, dt);
+            elapsed += dt;
+            EXPECT_NEAR(node->getRotation(), 17 + action->turnAfter(elapsed), 1e-3) << elapsed << " s";
+        }
+        action->release();
+    }
+    node->stopAllActions();
+}
+
+// Started as of a moment earlier in the frame: from the node's state now, advanced at once by the
+// time since, then stepped by the frames as usual.
+TEST_F(ActionTest, AnActionRunSinceAnEarlierMomentIsAdvancedByTheTimeSince) {
+    node->setRotation(10);
+    Action* spin = node->runActionSince(RepeatForever::create(RotateBy::create(1.0f, 360)), 0.25f);
+    EXPECT_FLOAT_EQ(node->getRotation(), 100.0f);
+    EXPECT_EQ(node->getActionByTag(Action::kInvalidTag), spin);
+    frames(1, 0.5f);
+    EXPECT_FLOAT_EQ(node->getRotation(), 280.0f);
+    // No time since: as runAction.
+    node->stopAllActions();
+    node->runActionSince(MoveTo::create(1, Vec2(100, 0)), 0);
+    EXPECT_EQ(node->getPositionX(), 0.0f);
+    frames(1, 0.5f);
+    EXPECT_FLOAT_EQ(node->getPositionX(), 50.0f);
+}
+
 TEST_F(ActionTest, TagsFindAndStopActions) {
     Action* a = node->runAction(RotateBy::create(1, 10));
     a->setTag(1000);

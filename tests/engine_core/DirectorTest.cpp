@@ -104,18 +104,40 @@ TEST_F(DirectorTest, TheGameThreadIsTheThreadThatStepsFrames) {
     EXPECT_TRUE(Director::isGameThread());
 }
 
-TEST_F(DirectorTest, WithNoDirectorPostedWorkIsRefusedAndNoneIsMade) {
-    Director::reset();
-    auto held = std::make_shared<int>(0);
-    std::weak_ptr<int> watch = held;
-    bool accepted = true;
-    std::thread([&, held = std::move(held)]() mutable {
-        accepted = Director::runOnGameThread([held] { ++*held; });
-        held.reset();
-    }).join();
-    EXPECT_FALSE(accepted);
-    EXPECT_TRUE(watch.expired()) << "refused work is released at once";
-    EXPECT_EQ(Director::getInstanceIfExists(), nullptr);
+// Work posted before any director exists (the app is starting) waits, in the order it came, for
+// the first frame of the director made next, and runs there on the game thread; posting makes no
+// director. A reset before that director releases what waits, unrun.
+TEST_F(DirectorTest, WithNoDirectorPostedWorkWaitsForTheNextDirectorsFirstFrame) {
+    for (bool resetFirst : {false, true}) {
+        SCOPED_TRACE(resetFirst ? "reset before the director is made" : "the director made next");
+        Director::reset();
+        auto held = std::make_shared<int>(0);
+        std::weak_ptr<int> watch = held;
+        std::vector<int> order;
+        bool onGameThread = true;
+        std::thread([&, held = std::move(held)]() mutable {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(Director::runOnGameThread([held, i, &order, &onGameThread] {
+                    order.push_back(i);
+                    onGameThread = onGameThread && Director::isGameThread();
+                }));
+            }
+            held.reset();
+        }).join();
+        EXPECT_EQ(Director::getInstanceIfExists(), nullptr);
+        EXPECT_FALSE(watch.expired()) << "the work is kept";
+        if (resetFirst) {
+            Director::reset();
+            EXPECT_TRUE(watch.expired()) << "released unrun by the reset";
+        }
+        Director* d = director();
+        d->runOnGameThread([&order] { order.push_back(3); });
+        EXPECT_TRUE(order.empty()) << "nothing runs before the first frame";
+        frames(1, 0.1f);
+        EXPECT_EQ(order, resetFirst ? std::vector<int>{3} : (std::vector<int>{0, 1, 2, 3}));
+        EXPECT_TRUE(onGameThread);
+        EXPECT_TRUE(watch.expired());
+    }
 }
 
 TEST_F(DirectorTest, TwoThreadsAskingFirstGetTheSameDirector) {

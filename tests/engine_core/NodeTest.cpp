@@ -163,6 +163,11 @@ TEST_F(NodeTest, BoundingBoxFollowsAnchorScaleAndRotation) {
         n->setRotation(c.rotation);
         const Rect r = n->getBoundingBox();
         expectRect(r, c.expected.origin.x, c.expected.origin.y, c.expected.size.width, c.expected.size.height, c.what);
+        // The same box asked for at that rotation, of the node turned some other way.
+        n->setRotation(c.rotation + 30);
+        const Rect at = n->getBoundingBoxAtRotation(c.rotation);
+        expectRect(at, c.expected.origin.x, c.expected.origin.y, c.expected.size.width, c.expected.size.height, c.what);
+        EXPECT_EQ(n->getRotation(), c.rotation + 30);
     }
 }
 

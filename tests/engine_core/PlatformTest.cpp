@@ -5,6 +5,7 @@
 
 #include "CoreFixture.h"
 #include "engine/platform/Application.h"
+#include "engine/platform/PlatformServices.h"
 
 using namespace eng;
 
@@ -148,20 +149,21 @@ protected:
         EventLog::setSink([this](const std::string& line) { lines.push_back(line); });
     }
     void TearDown() override {
-        Device::setMessageBoxHandler(nullptr);
-        Device::setOpenURLHandler(nullptr);
+        Platform::removeServices();
         EventLog::setStdoutEnabled(true);
         CoreTest::TearDown();
     }
     std::vector<std::string> lines;
 };
 
-TEST_F(DeviceTest, MessageBoxLogsQuotedAndCallsHandler) {
+TEST_F(DeviceTest, MessageBoxLogsQuotedAndCallsTheService) {
     std::string gotTitle, gotText;
-    Device::setMessageBoxHandler([&](const std::string& title, const std::string& text) {
+    PlatformServices services;
+    services.showMessageBox = [&](const std::string& title, const std::string& text) {
         gotTitle = title;
         gotText = text;
-    });
+    };
+    Platform::installServices(std::move(services));
     frames(3, 0.5f);
     Device::showMessageBox("No \"internet\"\nconnection", "Error");
     ASSERT_EQ(lines.size(), 1u);
@@ -172,11 +174,13 @@ TEST_F(DeviceTest, MessageBoxLogsQuotedAndCallsHandler) {
 
 TEST_F(DeviceTest, OpenURLLogsAndOnlyHandsOverWebLinks) {
     std::vector<std::string> opened;
-    EXPECT_FALSE(Device::openURL("https://example.org/a"));  // no handler yet
-    Device::setOpenURLHandler([&](const std::string& url) {
+    EXPECT_FALSE(Device::openURL("https://example.org/a"));  // no service yet
+    PlatformServices services;
+    services.openLink = [&](const std::string& url) {
         opened.push_back(url);
         return true;
-    });
+    };
+    Platform::installServices(std::move(services));
     EXPECT_TRUE(Device::openURL("https://example.org/store?id=1"));
     EXPECT_FALSE(Device::openURL(""));
     EXPECT_FALSE(Device::openURL("file:///etc/passwd"));

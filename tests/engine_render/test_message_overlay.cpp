@@ -1,10 +1,8 @@
 // The desktop's in-window message panel (drawn by the renderer over the scene, modal for touches
-// and keys) and the window's input helpers: keyboard tilt easing, stick dead zone, link checks.
+// and keys) and the link check of the device's open-link call.
 #include "RenderFixture.h"
 
 #include "host/MessageOverlay.h"
-#include "desktop/Window.h"
-#include "host/KeyTilt.h"
 #include "engine/platform/Application.h"
 #include "support/TestPaths.h"
 
@@ -96,11 +94,11 @@ TEST_F(MessagePanel, TouchesAreModalAndOnlyAReleaseOverOkCloses) {
     EXPECT_FALSE(overlay_->touch(Phase::Began, 0, okCentre()));
 }
 
-TEST_F(MessagePanel, EnterOrBackCloseAndTheirReleaseIsSwallowed) {
-    for (KeyCode closer : {KeyCode::Enter, KeyCode::Back}) {
+TEST_F(MessagePanel, EnterSpaceOrBackCloseAndTheirReleaseIsSwallowed) {
+    for (KeyCode closer : {KeyCode::Enter, KeyCode::Space, KeyCode::Back}) {
         overlay_->show("Title", "Text");
-        EXPECT_TRUE(overlay_->key(KeyCode::Space, true));   // other keys do not reach the game
-        EXPECT_TRUE(overlay_->key(KeyCode::Space, false));
+        EXPECT_TRUE(overlay_->key(KeyCode::Left, true));   // other keys do not reach the game
+        EXPECT_TRUE(overlay_->key(KeyCode::Left, false));
         EXPECT_TRUE(overlay_->isOpen());
         EXPECT_TRUE(overlay_->key(closer, true));
         EXPECT_FALSE(overlay_->isOpen());
@@ -136,36 +134,6 @@ TEST_F(MessagePanel, LongTextIsShrunkIntoTheCanvas) {
         EXPECT_GE(b.getMinY(), -0.5f);
         EXPECT_LE(b.getMaxY(), kCanvasH + 0.5f);
     }
-}
-
-TEST(WindowInput, KeyTiltEasesInAndOutWithoutJumping) {
-    float x = 0;
-    x = host::easeTowards(x, host::keyTiltTarget(false, true), 1.0f / 60);
-    EXPECT_GT(x, 0);
-    EXPECT_LT(x, 0.1f) << "one frame moves only part of the way";
-    for (int i = 0; i < 60; ++i) x = host::easeTowards(x, host::keyTiltTarget(false, true), 1.0f / 60);
-    EXPECT_NEAR(0.5f, x, 1e-3f);
-    const float held = x;
-    x = host::easeTowards(x, host::keyTiltTarget(false, false), 0.15f);  // one time constant
-    EXPECT_NEAR(held * std::exp(-1.0f), x, 1e-3f);
-    for (int i = 0; i < 120; ++i) x = host::easeTowards(x, 0, 1.0f / 60);
-    EXPECT_EQ(0, x);
-    EXPECT_EQ(-0.5f, host::keyTiltTarget(true, false));
-    EXPECT_EQ(0.0f, host::keyTiltTarget(true, true));
-    EXPECT_EQ(0.25f, host::easeTowards(0.25f, 0.5f, 0)) << "no time, no change";
-}
-
-TEST(WindowInput, StickMapsToOneGWithADeadZone) {
-    struct Case { int16_t axis; float g; };
-    const Case cases[] = {
-        {0, 0}, {2000, 0}, {-2000, 0}, {32767, 1}, {-32768, -1},
-        {int16_t(32767 * 0.54), 0.5f}, {int16_t(-32768 * 0.54), -0.5f},
-    };
-    for (const Case& c : cases) EXPECT_NEAR(c.g, desktop::stickToG(c.axis), 2e-3f) << c.axis;
-    // Just past the dead zone the value starts near zero, not at 8 %.
-    EXPECT_LT(desktop::stickToG(int16_t(32767 * 0.085)), 0.01f);
-    // Right side lowered: SDL's up-pointing reading goes negative on x; the game wants positive.
-    EXPECT_NEAR(0.5f, desktop::padAccelToG(-4.905f), 1e-4f);
 }
 
 TEST(WindowInput, OnlyPlainWebLinksAreHandedToTheSystem) {

@@ -170,6 +170,54 @@ TEST_F(NodeDrawing, TextureRectShowsThatPartOfAStripAndFlipsMirrorIt) {
     EXPECT_EQ(rgb(kRed), atCanvas(310, 10));
 }
 
+// A texture rectangle reaching past its texture (a strip on a canvas wider than the strip) shows
+// the texture's edge texels there, as clamp-to-edge sampling does, and the rest of its batch
+// still draws (SDL refuses a whole batch with texture coordinates outside 0..1).
+TEST_F(NodeDrawing, ATextureRectPastItsTextureShowsTheEdgeTexelsAndTheBatchStillDraws) {
+    constexpr int kCell = 8;
+    const eng::Color4B r(kRed, 255), g(kGreen, 255), b(kBlue, 255), w(eng::Color3B::WHITE, 255),
+        k(eng::Color3B(60, 60, 60), 255);
+    const eng::Color4B cells[2][4] = {{r, g, b, w}, {k, k, k, k}};
+    std::vector<eng::Color4B> texels;
+    for (int y = 0; y < 2 * kCell; ++y)
+        for (int x = 0; x < 4 * kCell; ++x) texels.push_back(cells[y / kCell][x / kCell]);
+    eng::Texture* strip = textureFrom(4 * kCell, 2 * kCell, texels);
+    eng::Scene* scene = newScene();
+    auto place = [&](Rect cellRect, float x, float y) {
+        eng::Sprite* s = eng::Sprite::createWithTexture(strip);
+        s->setTextureRect(Rect(cellRect.origin.x * kCell, cellRect.origin.y * kCell,
+                               cellRect.size.width * kCell, cellRect.size.height * kCell));
+        s->setAnchorPoint(Vec2(0, 0));
+        s->setPosition(x, y);
+        s->setScale(20.0f / kCell);
+        scene->addChild(s);
+        return s;
+    };
+    place(Rect(2, 0, 1, 1), 0, 0);                        // inside: the blue cell
+    place(Rect(2, 0, 4, 1), 100, 0);                      // blue, white, then past the right edge
+    place(Rect(-2, 0, 3, 1), 200, 0);                     // past the left edge, then red
+    place(Rect(0, 1, 1, 3), 300, 0);                      // grey, then two cells below the bottom
+    place(Rect(2, 0, 4, 1), 400, 0)->setFlippedX(true);   // mirrored: past, past, white, blue
+    place(Rect(1, 0, 1, 1), 0, 100);                      // after them in the batch: green
+    draw(scene);
+
+    EXPECT_EQ(rgb(kBlue), atCanvas(10, 10));
+    EXPECT_EQ(rgb(kBlue), atCanvas(110, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(130, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(150, 10)) << "the right edge's texels";
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(178, 10));
+    EXPECT_EQ(kBlack, atCanvas(181, 10));
+    EXPECT_EQ(rgb(kRed), atCanvas(202, 10)) << "the left edge's texels";
+    EXPECT_EQ(rgb(kRed), atCanvas(250, 10));
+    EXPECT_EQ((Rgb{60, 60, 60}), atCanvas(310, 58)) << "inside, at the top";
+    EXPECT_EQ((Rgb{60, 60, 60}), atCanvas(310, 10)) << "the bottom edge's texels";
+    EXPECT_EQ(rgb(kBlue), atCanvas(470, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(450, 10));
+    EXPECT_EQ(rgb(eng::Color3B::WHITE), atCanvas(405, 10));
+    EXPECT_EQ(rgb(kGreen), atCanvas(10, 110)) << "the batch was drawn whole";
+    EXPECT_EQ(1, renderer_->lastStats().drawCalls);
+}
+
 TEST_F(NodeDrawing, ConsecutiveQuadsOfOneTextureShareOneDrawCall) {
     struct Case {
         const char* name;

@@ -32,7 +32,7 @@ protected:
         TestAdCard::Ad ad;
         ad.network = "Fyber";
         ad.kind = kind;
-        ad.outcome = "When it closes: a reward of 100";
+        ad.outcome = "When it closes, Fyber reports\na video watched to the end\nThe candies it pays depend on the screen";
         ad.tappedOutcome = tappedOutcome;
         return card_->open(ad, [this](bool tapped) { closes_.push_back(tapped); });
     }
@@ -51,7 +51,8 @@ TEST_F(AdCard, CoversTheSceneWithALabelledCardAndCountsDownThreeSeconds) {
     eng::Scene* scene = newScene();
     fullCanvas(scene, kRed);
     ASSERT_TRUE(open(TestAdCard::Kind::Video));
-    EXPECT_EQ("Test ad\nFyber\nRewarded video\nWhen it closes: a reward of 100\nCloses in 3", card_->shownText());
+    EXPECT_EQ("Test ad\nFyber\nRewarded video\nWhen it closes, Fyber reports\na video watched to the end\nThe candies it pays "
+              "depend on the screen\nCloses in 3", card_->shownText());
 
     draw(scene);
     card_->draw(*renderer_, *view_);
@@ -104,11 +105,11 @@ TEST_F(AdCard, OnlyATouchThatBeginsAndEndsOnTheCardIsATap) {
     for (const Case& c : cases) {
         card_ = std::make_unique<TestAdCard>();
         closes_.clear();
-        ASSERT_TRUE(open(TestAdCard::Kind::Interstitial, "Clicked: reported when it closes"));
+        ASSERT_TRUE(open(TestAdCard::Kind::Interstitial, "When it closes, Fyber reports\na click on the ad\nThe candies it pays depend on the screen"));
         for (const Step& s : c.steps)
             EXPECT_TRUE(card_->touch(s.phase, 3, s.onCard ? cardCentre() : Vec2(5, 5))) << c.name << ": modal";
         EXPECT_EQ(c.tapped, card_->tapped()) << c.name;
-        EXPECT_EQ(c.tapped, card_->shownText().find("Clicked") != std::string::npos) << c.name;
+        EXPECT_EQ(c.tapped, card_->shownText().find("a click on the ad") != std::string::npos) << c.name;
         frames(180);
         EXPECT_EQ(closes_, std::vector<bool>{c.tapped}) << c.name;
     }

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/AppDelegate.h"
 #include "engine/audio/Audio.h"
+#include "game/Scene_MainGame.h"
+#include "menu/Scene_MainMenu.h"
 #include "remote/RemoteEndpoints.h"
 #include "sound/SE_Manager.h"
 #include "support/GameWorld.h"
@@ -46,6 +49,76 @@ TEST(AppDelegate, LaunchKeepsTheViewThePlatformSuppliedAndSetsTheCanvas) {
     const eng::FrameBufferAttributes fb = eng::Application::getFrameBufferAttributes();
     EXPECT_EQ(fb.depth, 24);
     EXPECT_EQ(fb.stencil, 8);
+}
+
+// Phones taller than 16:9 get the fixed-height fit too: the canvas keeps its 1136 points of
+// height and the visible width shrinks with the screen's shape (1136 x width / height). The menu's
+// hero and free-candy panels are 600 points wide, centred at ((W - 600) / 2, ...), and the
+// game-over panel's three ad buttons (170 points wide) stand at W / 2 - 200, W / 2 and W / 2 + 200:
+// once W is under 600 (17:9 and taller) the panels reach past both sides of the screen, and the
+// outer ad buttons from W = 570 down. That is the layout as it is made; what the cut leaves is a
+// part of every row and button on screen, its centre included, so each still takes a tap.
+TEST(AppDelegate, TallScreensKeepTheCanvasHeightAndTheWidePanelsReachPastTheSides) {
+    struct Case {
+        const char* screen;
+        eng::Size frame;   // pixels
+        float W;           // visible width, points
+        float panelCut;    // points of each 600-point panel past each side
+        float buttonCut;   // points of each outer ad button past its side
+    };
+    const Case cases[] = {
+        {"16:9, 1080 x 1920", {1080, 1920}, 639.0f, 0.0f, 0.0f},
+        {"18:9, 1080 x 2160", {1080, 2160}, 568.0f, 16.0f, 1.0f},
+        {"19.5:9, a 390 x 844 page", {390, 844}, 524.929f, 37.536f, 22.536f},
+        {"20:9, 1080 x 2400", {1080, 2400}, 511.2f, 44.4f, 29.4f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.screen);
+        GameWorld world(c.frame, AppDelegate::policyForFrame(c.frame));
+        setRemoteEndpoints("http://127.0.0.1:9/Game_Ad_Configure.xml", "http://127.0.0.1:9/Game_Ad.xml");
+        world.loadSheets();
+        ASSERT_EQ(AppDelegate::policyForFrame(c.frame), eng::ResolutionPolicy::FixedHeight);
+        const eng::Size visible = world.director()->getVisibleSize();
+        EXPECT_FLOAT_EQ(visible.height, 1136.0f);
+        EXPECT_NEAR(visible.width, c.W, 0.01f);
+        const float W = visible.width;
+        // How far a box reaches past the visible width on either side (0 when inside).
+        auto past = [W](const eng::Rect& box) { return std::max({0.0f, -box.getMinX(), box.getMaxX() - W}); };
+        auto centreOnScreen = [W](const eng::Rect& box) { return box.getMidX() > 0 && box.getMidX() < W; };
+
+        eng::Scene* menuScene = Scene_MainMenu::createScene();
+        menuScene->retain();
+        Scene_MainMenu* menu = Scene_MainMenu::instance;
+        ASSERT_NE(menu, nullptr);
+        for (eng::Sprite* panel : {menu->getHeroPanel(), menu->getGunPanel()}) {
+            const eng::Rect box = panel->getBoundingBox();
+            EXPECT_NEAR(box.getMinX(), (W - 600) / 2, 0.01f);
+            EXPECT_NEAR(box.size.width, 600.0f, 0.01f);
+            EXPECT_NEAR(past(box), c.panelCut, 0.01f);
+        }
+        for (const auto* rows : {&menu->getHeroRows(), &menu->getGunRows()}) {
+            for (eng::Node* row : *rows) EXPECT_TRUE(centreOnScreen(row->getBoundingBox()));
+        }
+        menuScene->release();
+
+        eng::Scene* gameScene = Scene_MainGame::createScene();
+        gameScene->retain();
+        Scene_MainGame* game = Scene_MainGame::instance;
+        ASSERT_NE(game, nullptr);
+        const eng::Node* movie = game->gameOverNodes.at(11);  // the ad buttons, left to right
+        const eng::Node* video = game->gameOverNodes.at(12);
+        const eng::Node* interstitial = game->gameOverNodes.at(13);
+        EXPECT_NEAR(movie->getPositionX(), W / 2 - 200, 0.01f);
+        EXPECT_NEAR(interstitial->getPositionX(), W / 2 + 200, 0.01f);
+        EXPECT_NEAR(past(movie->getBoundingBox()), c.buttonCut, 0.01f);
+        EXPECT_NEAR(past(interstitial->getBoundingBox()), c.buttonCut, 0.01f);
+        EXPECT_EQ(past(video->getBoundingBox()), 0.0f);
+        for (std::size_t i : {7u, 8u, 9u, 11u, 12u, 13u}) {  // share, home, retry and the ad buttons
+            EXPECT_TRUE(centreOnScreen(game->gameOverNodes.at(i)->getBoundingBox())) << "button " << i;
+        }
+        game->releaseGame();
+        gameScene->release();
+    }
 }
 
 namespace {

@@ -145,12 +145,17 @@ TEST(Ball, IsClampedAtTheWallsAndSpinsByTheSignOfTheTilt) {
         run.tapToStart();
         Ball* ball = run.ball();
         const float w = run.ballW();
+        // The turn the tests use at a frame's end is the one drawn.
+        auto expectDrawnTurn = [&] {
+            EXPECT_NEAR(ball->getRotation(), ball->rotationAt(run.world().director()->getScheduler()->getTime()), 1e-3);
+        };
 
         run.tilt(-3.0);
         run.frames(90);
         EXPECT_FLOAT_EQ(ball->getPositionX(), w / 2 + 17);
         EXPECT_NE(ball->getActionByTag(Ball::kSpinCounterClockwiseTag), nullptr);
         EXPECT_EQ(ball->getActionByTag(Ball::kSpinClockwiseTag), nullptr);
+        expectDrawnTurn();
         const float r0 = ball->getRotation();
         run.frames(6);
         EXPECT_LT(ball->getRotation(), r0);  // still turning anticlockwise against the wall
@@ -162,11 +167,17 @@ TEST(Ball, IsClampedAtTheWallsAndSpinsByTheSignOfTheTilt) {
         EXPECT_FLOAT_EQ(ball->speedX, 0.0f);
 
         run.tilt(2.5);
-        run.frames(90);
+        run.frames(1);
+        // The new spin turns from the start of the frame that first saw the tilt: 6 degrees
+        // clockwise over this frame.
+        EXPECT_NEAR(ball->getRotation() - ball->rotationAt(run.world().director()->getScheduler()->getTime() - 1.0 / 60),
+                    6.0f, 1e-3);
+        run.frames(89);
         EXPECT_FLOAT_EQ(ball->getPositionX(), run.W() - 17 - w / 2);
         EXPECT_NE(ball->getActionByTag(Ball::kSpinClockwiseTag), nullptr);
         EXPECT_EQ(ball->getActionByTag(Ball::kSpinCounterClockwiseTag), nullptr);
         EXPECT_FLOAT_EQ(ball->speedX, 2500.0f);
+        expectDrawnTurn();
     }
 }
 
@@ -208,19 +219,6 @@ TEST(Ball, PicksUpTheCandyOfItsSegmentOnlyWhenStanding) {
         EXPECT_EQ(segment->candy, candy);
     }
 
-    // Standing 2 points clear of the candy, turned by 45 degrees: its turned box would overlap the
-    // candy's, but the reach is the ball's picture without the spin, the same at every moment of a
-    // frame.
-    // (On the side away from the nearer wall, which would push the ball back.)
-    const float clear = run.ballW() / 2 + candy->getContentSize().width / 2 + 2;
-    const float side = candy->getPositionX() < run.W() / 2 ? 1.0f : -1.0f;
-    ball->setRotation(45.0f);
-    ball->setPosition(candy->getPositionX() + side * clear, segment->getPositionY() + 20 + h / 2);
-    ASSERT_TRUE(ball->getBoundingBox().intersectsRect(candy->getBoundingBox()));
-    ball->stepTests();
-    EXPECT_EQ(segment->candy, candy);
-    ball->setRotation(0.0f);
-
     // Standing on it and touching the candy: Gun was absent and becomes exactly 1.
     run.world().clearEvents();
     ball->setPosition(candy->getPositionX(), segment->getPositionY() + 20 + h / 2);
@@ -234,6 +232,74 @@ TEST(Ball, PicksUpTheCandyOfItsSegmentOnlyWhenStanding) {
     for (const std::string& e : run.world().eventBodies("sound")) bonusSound |= e.find("Sound/bonus.mp3") != std::string::npos;
     EXPECT_TRUE(bonusSound);
     EXPECT_EQ(layer->score, 0);  // candies are not points
+}
+
+// A candy of our own on the first segment of row 0 (placed as the scene places them) and the
+// ball standing on that segment `apart` points to the side of it (away from the nearer wall).
+Candy* standBesideACandy(GameHarness& run, float apart) {
+    Scene_MainGame* layer = run.layer();
+    Line* segment = run.rowSegments(0).front();
+    if (Candy* old = segment->candy) old->pushBackToPool();
+    Candy* candy = Object_Pool<Candy>::getInstance()->addAChildFromPool(layer, 1);
+    layer->candies.pushBack(candy);
+    const int width = static_cast<int>(segment->getContentSize().width);
+    candy->setup(eng::Vec2(segment->getPositionX() + static_cast<float>(width / 2),
+                           segment->getPositionY() + 20 + candy->getContentSize().height / 2));
+    segment->candy = candy;
+    Ball* ball = run.ball();
+    ball->isFalling = false;
+    ball->line = segment;
+    ball->lastRow = segment->row;
+    const float side = candy->getPositionX() < run.W() / 2 ? 1.0f : -1.0f;
+    ball->setPosition(candy->getPositionX() + side * apart, segment->getPositionY() + 20 + run.ballH() / 2);
+    return candy;
+}
+
+// The ball (60 points square) spins clockwise at 360 degrees a second from its setup, at moment 0;
+// the candy is 44 points square. Unturned, the two boxes meet up to 52 points between centres; at
+// 45 degrees the ball's box is 84.9 points wide and they meet up to 64.4 points.
+TEST(Ball, ReachesTheCandyWithItsBoxTurnedAsFarAsItsSpinHasTurnedIt) {
+    struct Case {
+        const char* what;
+        float apart;     // points between the centres
+        double moment;   // seconds since the spin began
+        bool collects;
+    };
+    const Case cases[] = {
+        {"touching, unturned (180 degrees)", 52.0f, 0.5, true},
+        {"2 points clear, unturned (180 degrees)", 54.0f, 0.5, false},
+        {"2 points clear, turned 45 degrees: only the turned box reaches", 54.0f, 0.125, true},
+        {"2 points clear, turned 30 degrees", 54.0f, 1.0 / 12, true},
+        {"2 points clear, turned 90 degrees", 54.0f, 0.25, false},
+        {"13 points clear, turned 45 degrees", 65.0f, 0.125, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        GameHarness run;  // one frame of 1/60 s stepped
+        eng::Scheduler* clock = run.world().director()->getScheduler();
+        run.world().frame(static_cast<float>(c.moment - clock->getTime()));
+        ASSERT_NEAR(clock->getTime(), c.moment, 1e-6);
+        Candy* candy = standBesideACandy(run, c.apart);
+        // What is drawn at this frame's end is what the tests use.
+        EXPECT_NEAR(run.ball()->getRotation(), 360.0 * c.moment, 1e-3);
+        EXPECT_NEAR(run.ball()->rotationAt(clock->getTime()), 360.0 * c.moment, 1e-3);
+        run.ball()->stepTests();
+        EXPECT_EQ(candy->getParent() == nullptr, c.collects);
+        EXPECT_EQ(eng::Settings::getInt("Gun"), c.collects ? 1 : 0);
+    }
+}
+
+// Within one long frame the candy is reached at the scroll step whose moment finds the turned box
+// touching it: here the frame begins at 6 degrees, where the box already reaches 2 points clear,
+// and ends at 90 degrees, where it does not; the drawn picture turns only at the frame's end.
+TEST(Ball, ReachesTheCandyAtTheStepsMomentWithinAFrame) {
+    GameHarness run;
+    Candy* candy = standBesideACandy(run, 54.0f);
+    run.layer()->autoScroll(true, 1.0f);  // the scroll steps make the ball's tests
+    run.world().frame(0.25f - 1.0f / 60);
+    EXPECT_EQ(candy->getParent(), nullptr);
+    EXPECT_EQ(eng::Settings::getInt("Gun"), 1);
+    EXPECT_NEAR(run.ball()->getRotation(), 90.0f, 1e-3);
 }
 
 TEST(Ball, CandyAtTheTopOfThePurseSaturates) {

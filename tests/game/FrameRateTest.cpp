@@ -196,6 +196,7 @@ Record play(unsigned long long seed, const Script& script, int fps) {
     const int framesPerInput = fps * ticksPerInput / kTicksPerSecond;
     Scene_MainGame* layer = run.layer();
     Ball* ball = run.ball();
+    const std::size_t candies = GameHarness::candiesMade(layer);
 
     long step = 0;
     std::size_t eventsSeen = 0;
@@ -249,6 +250,9 @@ Record play(unsigned long long seed, const Script& script, int fps) {
     }
     clock->unschedule("observer", &observer);
     noteEvents("after: ");
+    // A candy made during the run draws its picture from the random source, which a later run of
+    // the same seed, finding it pooled, would not: the harness's pool must hold enough.
+    EXPECT_EQ(GameHarness::candiesMade(layer), candies) << "the run had to make candies";
     return rec;
 }
 

@@ -29,6 +29,8 @@ public:
         // on the discard port, so they fail at once and count as done).
         setRemoteEndpoints("http://127.0.0.1:9/Game_Ad_Configure.xml", "http://127.0.0.1:9/Game_Ad.xml");
         world_->loadSheets();
+        poolCandies();
+        eng::Random::seed(seed);
         world_->director()->runWithScene(Scene_MainGame::createScene());
         world_->frame(dt_);
         layer_ = Scene_MainGame::instance;
@@ -41,6 +43,10 @@ public:
     }
 
     GameWorld& world() { return *world_; }
+    // Candies in existence: in the pool or in play here.
+    static std::size_t candiesMade(const Scene_MainGame* layer) {
+        return Object_Pool<Candy>::pool.size() + (layer ? layer->candies.size() : 0);
+    }
     Scene_MainGame* layer() const { return layer_; }
     Ball* ball() const { return layer_->ball; }
     float W() const { return world_->director()->getVisibleSize().width; }
@@ -115,6 +121,22 @@ public:
     }
 
 private:
+    // A candy draws its picture from the one random source when it is made (and at each return),
+    // so a run that has to make candies lays out other rows than one that finds them pooled. Every
+    // harness starts with at least this many in the pool, more than a run has in play (an hour of
+    // autoplay never had more than 11 at once), and the source seeded afresh: the same seed then
+    // gives the same run however many harnesses ran before in the process. (Not more: every
+    // pooled object's clock is ticked each frame, which the frame benchmark would count.)
+    static constexpr int kPooledCandies = 16;
+    static void poolCandies() {
+        eng::Node* holder = eng::Node::create();
+        holder->retain();
+        std::vector<Candy*> taken;
+        for (int i = 0; i < kPooledCandies; ++i) taken.push_back(Object_Pool<Candy>::getInstance()->addAChildFromPool(holder, 0));
+        for (Candy* candy : taken) candy->pushBackToPool();
+        holder->release();
+    }
+
     float nearestGapCentre(int row, float x) const {
         std::vector<Line*> segs = rowSegments(row);
         const float left = Line::kWallMargin, right = W() - Line::kWallMargin;

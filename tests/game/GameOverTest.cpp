@@ -9,6 +9,7 @@
 #include "bridge/AdEvents.h"
 #include "bridge/Module.h"
 #include "engine/storage/Settings.h"
+#include "support/ScopedServices.h"
 #include "ui/CustomButton.h"
 
 namespace {
@@ -163,9 +164,9 @@ TEST(GameOver, PanelButtonsAreDeadWhileHidden) {
 
 TEST(GameOver, AdButtonsAskForTheirAdsAndShareSendsTheScore) {
     GameHarness run;
-    PlatformFallbacks fallbacks;
-    fallbacks.isInternetAvailable = [] { return true; };
-    setPlatformFallbacks(fallbacks);
+    eng::PlatformServices services;
+    services.isInternetAvailable = [] { return true; };
+    ScopedServices online(std::move(services));
     dieAtTheBottom(run);
     Scene_MainGame* layer = run.layer();
     layer->score = 12;
@@ -191,7 +192,6 @@ TEST(GameOver, AdButtonsAskForTheirAdsAndShareSendsTheScore) {
     int clicks = 0;
     for (const std::string& e : run.world().eventBodies("sound")) clicks += e.find("Sound/button.mp3") != std::string::npos;
     EXPECT_EQ(clicks, 4);
-    setPlatformFallbacks(PlatformFallbacks());
 }
 
 TEST(GameOver, RetryReturnsEveryObjectAndTheNextRunReusesThemInOrder) {

@@ -157,6 +157,49 @@ int shownPicture(const Candy* candy) {
     return 0;
 }
 
+// A candy's picture is drawn from the random source when it goes back to the pool, not when the
+// scene lays it out again: the draw at the return is the next number the source gives, and the
+// candy keeps that picture into its next use. Over many returns every picture comes up.
+TEST(Pools, ACandyDrawsItsPictureWhenItReturnsNotWhenItIsLaidOut) {
+    GameHarness run(3);
+    Scene_MainGame* layer = run.layer();
+    eng::Node* holder = eng::Node::create();
+    layer->addChild(holder);
+    DrainedPool<Candy> drained(holder);  // one candy goes round alone
+    Candy* candy = Object_Pool<Candy>::getInstance()->addAChildFromPool(layer, 1);
+    ASSERT_NE(candy, nullptr);
+    layer->candies.pushBack(candy);
+
+    std::map<int, int> seen;  // picture -> times
+    for (unsigned long long seed = 1; seed <= 540; ++seed) {
+        eng::Random::seed(seed);
+        const int next = eng::Random::rangeInclusive(1, Candy::kPictureCount);
+        eng::Random::seed(seed);
+        candy->pushBackToPool();
+        ASSERT_EQ(candy->getPictureNumber(), next);
+        ASSERT_EQ(shownPicture(candy), next) << "the picture shown is the one drawn";
+        ++seen[next];
+        if (seed == 540) break;
+        ASSERT_EQ(candy, Object_Pool<Candy>::getInstance()->addAChildFromPool(layer, 1));
+        layer->candies.pushBack(candy);
+    }
+    EXPECT_EQ(seen.size(), std::size_t(Candy::kPictureCount));
+    EXPECT_EQ(seen.begin()->first, 1);
+    EXPECT_EQ(seen.rbegin()->first, Candy::kPictureCount);
+
+    // Laid out by the scene: the candy waiting in the pool shows the picture it was given when it
+    // came back.
+    ASSERT_EQ(Object_Pool<Candy>::pool.size(), 1u);
+    Candy* front = Object_Pool<Candy>::pool.front();
+    const int waiting = front->getPictureNumber();
+    const std::size_t before = layer->candies.size();
+    for (int i = 0; i < 100 && layer->candies.size() == before; ++i) layer->addLines(false);
+    ASSERT_GT(layer->candies.size(), before);
+    EXPECT_EQ(layer->candies[before], front);
+    EXPECT_EQ(front->getPictureNumber(), waiting);
+    EXPECT_EQ(shownPicture(front), waiting);
+}
+
 // Runs of the real game, one after the other through the panel's retry button: candies scroll off
 // the top or are left on the field when a run ends, go back to the pool, and are laid out again,
 // in the same run or in the next one. Each time one comes back it shows a picture drawn anew, so

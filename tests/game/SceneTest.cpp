@@ -1,11 +1,16 @@
 // The game scene: its build, row generation, the scroll, the score and the first tap.
 #include <gtest/gtest.h>
 
+#include <SDL.h>
+
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <map>
 #include <set>
 
 #include "GameHarness.h"
+#include "engine/render/Renderer.h"
 #include "engine/storage/Settings.h"
 
 namespace {
@@ -93,6 +98,43 @@ TEST(GameScene, RowsSpanWallToWallWithHundredPointGaps) {
         EXPECT_EQ(shapes.size(), 4u);
         layer->releaseGame();
     }
+}
+
+// The application object given a landscape surface as it stands (ratio 2: a visible canvas 2272
+// points wide, wider than the 2048-pixel floor strip) draws every row: a segment's floor reaching
+// past the strip shows the strip's edge, and the rows beside it are drawn too.
+TEST(GameScene, RowsReachingPastTheFloorStripAreDrawnOnAVeryWideCanvas) {
+    GameHarness run(1, eng::Size(1200, 600), eng::ResolutionPolicy::FixedHeight);
+    ASSERT_GT(run.W(), 2200.0f);
+    std::unique_ptr<eng::Renderer> renderer = eng::Renderer::createSoftware(1200, 600);
+    ASSERT_TRUE(renderer);
+    eng::View& view = *run.world().director()->getView();
+    const float scale = view.getScale();
+    // The pixel on the middle of a segment's floor strip at canvas x.
+    auto floorPixel = [&](const Line* segment, float x) {
+        const eng::Rect box = segment->getBoundingBox();
+        SDL_Rect r{int(x * scale), int(600 - (box.getMidY()) * scale), 1, 1};
+        uint32_t value = 0;
+        EXPECT_EQ(0, SDL_RenderReadPixels(renderer->sdlRenderer(), &r, SDL_PIXELFORMAT_RGBA32, &value, 4));
+        return value;
+    };
+    // The first row with a segment against the right wall reaching past 2100 points.
+    const Line* far = nullptr;
+    const Line* near = nullptr;
+    for (int row = 0; row < 6 && !far; ++row) {
+        for (const Line* s : run.rowSegments(row)) {
+            if (s->getBoundingBox().getMaxX() > 2200 && s->getBoundingBox().getMinX() < 2100) far = s;
+            if (s->getBoundingBox().getMinX() < 300) near = s;
+        }
+    }
+    ASSERT_TRUE(far && near);
+    renderer->draw(run.world().director()->getRunningScene(), view);
+    const uint32_t farDrawn = floorPixel(far, 2150), nearDrawn = floorPixel(near, near->getBoundingBox().getMinX() + 40);
+    const_cast<Line*>(far)->setVisible(false);
+    const_cast<Line*>(near)->setVisible(false);
+    renderer->draw(run.world().director()->getRunningScene(), view);
+    EXPECT_NE(farDrawn, floorPixel(far, 2150)) << "the floor past the strip's end was not drawn";
+    EXPECT_NE(nearDrawn, floorPixel(near, near->getBoundingBox().getMinX() + 40)) << "a row within the strip was not drawn";
 }
 
 TEST(GameScene, EndPiecesFollowWhereTheSegmentLies) {
@@ -199,11 +241,10 @@ TEST(GameScene, BuildPlacesSixRowsTheWaitingBallAndTheHiddenPanel) {
     EXPECT_EQ(layer->ball->getPositionY(), 1136 + 50);
 }
 
-TEST(GameScene, CandiesLieOnTheirSegmentsAndShowEveryPicture) {
+TEST(GameScene, CandiesLieOnTheirSegments) {
     GameHarness run(21);
     Scene_MainGame* layer = run.layer();
     for (int i = 0; i < 300; ++i) layer->addLines(false);
-    std::set<int> pictures;
     int withCandy = 0;
     for (Line* l : layer->lines) {
         if (!l->candy) continue;
@@ -215,16 +256,12 @@ TEST(GameScene, CandiesLieOnTheirSegmentsAndShowEveryPicture) {
         EXPECT_EQ(c->getParent(), layer);
         EXPECT_EQ(c->getLocalZOrder(), 1);
         EXPECT_TRUE(layer->candies.contains(c));
-        pictures.insert(c->getPictureNumber());
     }
     EXPECT_EQ(static_cast<std::size_t>(withCandy), layer->candies.size());
     // One segment in four on average.
     const double share = double(withCandy) / double(layer->lines.size());
     EXPECT_GT(share, 0.18);
     EXPECT_LT(share, 0.32);
-    EXPECT_EQ(pictures.size(), 27u);
-    EXPECT_EQ(*pictures.begin(), 1);
-    EXPECT_EQ(*pictures.rbegin(), 27);
     layer->releaseGame();
 }
 

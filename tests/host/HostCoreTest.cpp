@@ -11,7 +11,17 @@
 #include <string>
 #include <vector>
 
+#include <SDL.h>
+
+#include "app/AppDelegate.h"
+#include "bridge/Module.h"
 #include "desktop/Window.h"
+#include "engine/platform/PlatformServices.h"
+#include "engine/render/Renderer.h"
+#include "engine/storage/Settings.h"
+#include "framework/LayerAll.h"
+#include "game/Scene_MainGame.h"
+#include "host/ScreenActions.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
@@ -23,6 +33,13 @@
 
 namespace {
 
+std::string readAll(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
 using Phase = eng::EventDispatcher::TouchPhase;
 
 // The game launched through the host core as the headless runner launches it, stepped by hand.
@@ -31,8 +48,6 @@ protected:
     void SetUp() override {
         SE_Manager::stopAllSound();
         eng::EventLog::setSink([this](const std::string& line) { events_.push_back(line); });
-        eng::Device::setMessageBoxHandler([](const std::string&, const std::string&) {});
-        eng::Device::setOpenURLHandler([](const std::string&) { return true; });
         host::Options options;
         options.headless = true;
         options.dataDir = data_.path();
@@ -43,27 +58,38 @@ protected:
         host_ = std::make_unique<host::HostCore>(options);
     }
     void TearDown() override {
-        eng::Director::reset();
         host_.reset();
         eng::EventLog::setSink(nullptr);
-        eng::Device::setMessageBoxHandler(nullptr);
-        eng::Device::setOpenURLHandler(nullptr);
     }
 
+    // As the headless runner launches: message boxes dismissed at once (or, with `framePanel`, shown
+    // on the core's own in-frame panel as in the window), links only logged.
+    bool launch(eng::Size surface = eng::Size(640, 1136), bool framePanel = false) {
+        eng::PlatformServices services;
+        if (!framePanel) services.showMessageBox = [](const std::string&, const std::string&) {};
+        services.openLink = [](const std::string&) { return true; };
+        return host_->init(surface, std::move(services)) == host::AppResult::Continue;
+    }
     void launchToTheMenu() {
-        ASSERT_TRUE(host_->launch(eng::Size(640, 1136)));
+        ASSERT_TRUE(launch());
         frames(3.5);
         ASSERT_TRUE(sawEvent("scene Scene_MainMenu"));
     }
     void frames(double seconds) {
-        for (int i = 0; i < int(std::lround(seconds * 60)); ++i) host_->frame(1.0 / 60);
+        for (int i = 0; i < int(std::lround(seconds * 60)); ++i) host_->iterate(1.0 / 60);
     }
     double gameTime() const { return eng::Director::getInstance()->getTotalTime(); }
-    bool sawEvent(const std::string& body) const {
+    bool sawEvent(const std::string& body) const { return count(body) > 0; }
+    int count(const std::string& body) const {
+        int n = 0;
         for (const std::string& e : events_) {
-            if (e.size() > body.size() && e.compare(e.size() - body.size(), body.size(), body) == 0) return true;
+            n += e.size() > body.size() && e.compare(e.size() - body.size(), body.size(), body) == 0;
         }
-        return false;
+        return n;
+    }
+    void press(eng::KeyCode key) {
+        host_->key(key, true);
+        host_->key(key, false);
     }
     void tap(eng::Vec2 at) {
         host_->touch(Phase::Began, nextTouch_, at);
@@ -151,14 +177,233 @@ TEST_F(HostSession, ThePlayersPauseAndTheSystemsBackgroundAreKeptApart) {
     }
 }
 
+// ---- the app shape -------------------------------------------------------------------------
+
+// The application object the platform made already (JNI_OnLoad's) is the one launched; the core
+// makes none of its own and leaves it alive. The services the host filled are installed at init,
+// completed by the core, and removed at quit.
+TEST_F(HostSession, TheCoreAdoptsTheApplicationThePlatformMadeAndInstallsAndRemovesTheServices) {
+    auto platformsOwn = std::make_unique<AppDelegate>();
+    bool asked = false;
+    eng::PlatformServices services;
+    services.isInternetAvailable = [&asked] {
+        asked = true;
+        return true;
+    };
+    ASSERT_EQ(host::AppResult::Continue, host_->init(eng::Size(640, 1136), std::move(services)));
+    EXPECT_EQ(platformsOwn.get(), eng::Application::getInstance());
+    EXPECT_TRUE(Module::isInternetAvailable());
+    EXPECT_TRUE(asked) << "the host's own service answers";
+    EXPECT_TRUE(eng::Platform::services().showMessageBox) << "the in-frame panel stands in for the message box";
+    EXPECT_FALSE(eng::Platform::services().javaStandIn) << "--ads none: no test networks";
+    frames(0.5);
+    host_->requestQuit();
+    EXPECT_EQ(host::AppResult::Success, host_->iterate(1.0 / 60));
+    host_->quit();
+    EXPECT_FALSE(eng::Platform::services().isInternetAvailable);
+    EXPECT_FALSE(eng::Platform::services().showMessageBox);
+    EXPECT_EQ(platformsOwn.get(), eng::Application::getInstance()) << "not the core's to delete";
+}
+
+// ---- a portrait game on any surface ----------------------------------------------------------
+
+// Every launch surface shows the portrait game: a landscape one gives the game the largest area
+// of the phone's shape, centred between bars; the canvas and its fit come from that area (the
+// application's own rule: show-all below 1.5, else fixed height). A tap at the play button's
+// point starts a run; a tap on a bar does nothing.
+TEST_F(HostSession, EveryLaunchSurfaceShowsThePortraitGameCentredAndPlays) {
+    struct Case {
+        const char* what;
+        eng::Size surface;
+        eng::Size frame;              // the game's area, pixels
+        eng::ResolutionPolicy policy;
+    };
+    const Case cases[] = {
+        {"portrait 9:16", eng::Size(540, 960), eng::Size(540, 960), eng::ResolutionPolicy::FixedHeight},
+        {"3:4 portrait", eng::Size(600, 800), eng::Size(600, 800), eng::ResolutionPolicy::ShowAll},
+        {"square", eng::Size(700, 700), eng::Size(700, 700), eng::ResolutionPolicy::ShowAll},
+        {"16:9 landscape", eng::Size(1600, 900), eng::Size(506, 900), eng::ResolutionPolicy::FixedHeight},
+        {"21:9 landscape", eng::Size(2100, 900), eng::Size(506, 900), eng::ResolutionPolicy::FixedHeight},
+        {"2:1 landscape", eng::Size(1200, 600), eng::Size(337, 600), eng::ResolutionPolicy::FixedHeight},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TearDown();
+        SetUp();
+        events_.clear();
+        ASSERT_TRUE(launch(c.surface));
+        const eng::View* view = eng::Director::getInstance()->getView();
+        EXPECT_EQ(c.frame, view->getFrameSize());
+        EXPECT_EQ(c.policy, view->getResolutionPolicy());
+        const eng::Size visible = view->getVisibleSize();
+        EXPECT_GT(visible.height, visible.width) << "a portrait canvas";
+        EXPECT_LE(visible.width, 640.5f);
+        const eng::Rect shown = view->getFrameOnSurface();
+        EXPECT_EQ(c.frame, shown.size) << "shown at its own size";
+        const float left = shown.origin.x, right = c.surface.width - shown.getMaxX();
+        EXPECT_LE(std::fabs(left - right), 1.0f) << "centred between bars";
+        EXPECT_EQ(0, shown.origin.y);
+
+        frames(3.5);
+        ASSERT_TRUE(sawEvent("scene Scene_MainMenu"));
+        const eng::Rect canvas = view->getViewportOnSurface();
+        if (canvas.origin.x >= 1) {
+            // On the bar beside the play button: nothing happens.
+            const eng::Vec2 bar(canvas.origin.x / 2, view->canvasToSurface().apply(playButton()).y);
+            host_->surfaceTouch(Phase::Began, 1, bar);
+            host_->surfaceTouch(Phase::Ended, 1, bar);
+            frames(1.5);
+            EXPECT_FALSE(sawEvent("scene Scene_MainGame")) << "a tap on the bar reached the game";
+        }
+        const eng::Vec2 play = view->canvasToSurface().apply(playButton());
+        host_->surfaceTouch(Phase::Began, 2, play);
+        host_->surfaceTouch(Phase::Ended, 2, play);
+        frames(1.5);
+        EXPECT_TRUE(sawEvent("scene Scene_MainGame")) << "a tap on the play button at " << play.x << "," << play.y;
+    }
+}
+
+// The area's arithmetic on its own, with the edges: a surface exactly as wide as tall, and a
+// landscape one so short that the area would be under a pixel.
+TEST(GameArea, IsThePhoneShapeInsideALandscapeSurfaceAndTheWholeSurfaceOtherwise) {
+    struct Case {
+        eng::Size surface;
+        eng::Rect area;
+    };
+    const Case cases[] = {
+        {eng::Size(640, 1136), eng::Rect(0, 0, 640, 1136)},
+        {eng::Size(900, 900), eng::Rect(0, 0, 900, 900)},
+        {eng::Size(901, 900), eng::Rect(197, 0, 506, 900)},
+        {eng::Size(1920, 1080), eng::Rect(656, 0, 607, 1080)},
+        {eng::Size(3, 1), eng::Rect(1, 0, 1, 1)},
+        {eng::Size(0, 0), eng::Rect(0, 0, 0, 0)},
+    };
+    for (const Case& c : cases) {
+        const eng::Rect got = host::gameAreaOf(c.surface);
+        const bool same = got.origin.x == c.area.origin.x && got.origin.y == c.area.origin.y &&
+                          got.size.width == c.area.size.width && got.size.height == c.area.size.height;
+        EXPECT_TRUE(same) << c.surface.width << "x" << c.surface.height << ": " << got.origin.x << ","
+                                        << got.origin.y << " " << got.size.width << "x" << got.size.height;
+    }
+}
+
+// ---- the keyboard alone ------------------------------------------------------------------------
+
+// Enter and Space press each screen's main action through the game's touch path: the menu's play
+// button, the first tap of a run, the game-over panel's retry. The recording holds the keys only.
+TEST_F(HostSession, AWholeSessionPlaysByKeysAloneFromTheMenuToGameOverAndRetry) {
+    std::string error;
+    ASSERT_TRUE(host_->record(data_.file("keys.txt"), error)) << error;
+    launchToTheMenu();
+    press(eng::KeyCode::Space);  // the play button
+    frames(1.5);
+    ASSERT_EQ(1, count("scene Scene_MainGame"));
+    auto* game = dynamic_cast<Scene_MainGame*>(LayerAll::getRunningLayer());
+    ASSERT_NE(nullptr, game);
+    EXPECT_FALSE(game->isStarted);
+    press(eng::KeyCode::Enter);  // the first tap
+    frames(0.1);
+    EXPECT_TRUE(game->isStarted);
+    // Flat, the ball rides a row up to the top edge.
+    for (int i = 0; i < 120 * 60 && !(game->isGameOver && host::gameOverPanelShown(*game)); ++i) host_->iterate(1.0 / 60);
+    ASSERT_TRUE(game->isGameOver && host::gameOverPanelShown(*game)) << "the run never ended";
+    frames(1.0);
+    press(eng::KeyCode::Enter);  // retry
+    frames(1.5);
+    EXPECT_EQ(2, count("scene Scene_MainGame"));
+    EXPECT_FALSE(sawEvent("scene Scene_MainMenu") && count("scene Scene_MainMenu") > 1) << "home, not retry";
+    host_.reset();
+
+    host::Recording rec;
+    ASSERT_TRUE(host::parseRecording(readAll(data_.file("keys.txt")), rec, error)) << error;
+    int keys = 0, touches = 0;
+    for (const host::RecordedInput& in : rec.inputs) {
+        keys += in.kind == host::RecordedInput::Kind::Key;
+        touches += in.kind == host::RecordedInput::Kind::Touch;
+    }
+    EXPECT_EQ(6, keys);
+    EXPECT_EQ(0, touches) << "the keys' touches are made again when the keys replay";
+}
+
+// On a modal host panel Enter and Space are its close (the message box's OK, the pause panel's
+// resume), and the screen below is not pressed. With no main action on screen (the intro, a
+// panel of the menu) they do nothing.
+TEST_F(HostSession, OnAHostPanelEnterIsItsCloseAndNothingBelowIsPressed) {
+    ASSERT_TRUE(launch(eng::Size(640, 1136), true));
+    frames(3.5);
+    ASSERT_TRUE(sawEvent("scene Scene_MainMenu"));
+    eng::Device::showMessageBox("text", "Title");
+    ASSERT_TRUE(host_->anyPanelOpen());
+    press(eng::KeyCode::Enter);
+    EXPECT_FALSE(host_->anyPanelOpen());
+    host_->pause();
+    press(eng::KeyCode::Space);
+    EXPECT_FALSE(host_->paused());
+    frames(1.5);
+    EXPECT_FALSE(sawEvent("scene Scene_MainGame")) << "the key also pressed the play button";
+    press(eng::KeyCode::Enter);
+    frames(1.5);
+    EXPECT_TRUE(sawEvent("scene Scene_MainGame"));
+}
+
+// ---- the host's mute and signs ---------------------------------------------------------------
+
+// M mutes every sound at the back end and is the host's own preference: kept in the data folder
+// across launches, never written to the game's settings.
+TEST_F(HostSession, MuteIsTheHostsPreferenceKeptAcrossLaunchesAndNotTheGamesSetting) {
+    launchToTheMenu();
+    EXPECT_FALSE(eng::Audio::isMuted());
+    host_->toggleMute();
+    EXPECT_TRUE(eng::Audio::isMuted());
+    EXPECT_TRUE(eng::Settings::getBool("Sound")) << "the game's switch stays on";
+    host_.reset();
+    EXPECT_FALSE(sawEvent("set Sound false"));
+
+    events_.clear();
+    SetUp();  // another launch on the same data folder
+    launchToTheMenu();
+    EXPECT_TRUE(eng::Audio::isMuted()) << "muted again at the next launch";
+    EXPECT_EQ(eng::AudioState::Playing, music()) << "muted is not paused: the music plays on, silent";
+    host_->toggleMute();
+    EXPECT_FALSE(eng::Audio::isMuted());
+    host_.reset();
+    eng::Audio::setMuted(false);
+}
+
+// The signs the host draws over the frame: the controls hint along the menu's bottom edge (hosts
+// with a keyboard only) and the badge in the top-left corner while muted.
+TEST_F(HostSession, TheControlsHintShowsOnTheMenuAndTheBadgeWhileMuted) {
+    std::unique_ptr<eng::Renderer> renderer = eng::Renderer::createSoftware(640, 1136);
+    ASSERT_TRUE(renderer);
+    auto sample = [&](int x, int y) {
+        host_->drawFrozenFrame(*renderer);
+        uint32_t v = 0;
+        SDL_Rect r{x, y, 1, 1};
+        SDL_RenderReadPixels(renderer->sdlRenderer(), &r, SDL_PIXELFORMAT_RGBA32, &v, 4);
+        return v;
+    };
+    launchToTheMenu();
+    host_->pause();  // a still frame to look at
+    host_->resume();
+    const uint32_t bottomPlain = sample(4, 1130), cornerPlain = sample(36, 36);
+    host_->showControlsHint(true);
+    EXPECT_NE(bottomPlain, sample(4, 1130)) << "the hint's band";
+    EXPECT_EQ(cornerPlain, sample(36, 36));
+    host_->toggleMute();
+    EXPECT_NE(cornerPlain, sample(36, 36)) << "the badge";
+    host_->toggleMute();
+    EXPECT_EQ(cornerPlain, sample(36, 36));
+    press(eng::KeyCode::Enter);
+    frames(1.5);
+    ASSERT_TRUE(sawEvent("scene Scene_MainGame"));
+    const uint32_t bottomInGame = sample(4, 1130);
+    host_->showControlsHint(false);
+    EXPECT_EQ(bottomInGame, sample(4, 1130)) << "no hint on a run";
+    host_->dropOverlays();
+}
+
 // ---- recordings -----------------------------------------------------------------------------
 
-std::string readAll(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 TEST(Recording, ReadsBackExactlyWhatWasWritten) {
     TempDir dir;
@@ -272,7 +517,7 @@ TEST_F(HostSession, ARecordedSessionHoldsTheHeadAndEveryInputInOrder) {
     const std::string path = data_.file("session.txt");
     std::string error;
     ASSERT_TRUE(host_->record(path, error)) << error;
-    ASSERT_TRUE(host_->launch(eng::Size(640, 1136)));
+    ASSERT_TRUE(launch());
     frames(3.5);
     tap(eng::Vec2(20, 30));
     host_->pause();
@@ -280,7 +525,6 @@ TEST_F(HostSession, ARecordedSessionHoldsTheHeadAndEveryInputInOrder) {
     host_->key(eng::KeyCode::Back, true);
     host_->key(eng::KeyCode::Back, false);
     frames(0.5);
-    eng::Director::reset();
     host_.reset();  // closes the file with its end line
 
     host::Recording rec;

@@ -1,6 +1,7 @@
 // The test-mode ad networks, in process: a hook scene records what reaches the game, frames are
 // stepped as the host core steps them (the networks' clock, then the director's frame), and the
-// requests come through the game's own bridge calls.
+// requests come through the game's own bridge calls to the Java stand-in, as the host core
+// installs it.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -16,6 +17,7 @@
 #include "host/TestAdNetworks.h"
 #include "remote/RemoteFlags.h"
 #include "support/GameWorld.h"
+#include "support/ScopedServices.h"
 
 namespace {
 
@@ -31,8 +33,14 @@ protected:
         world.director()->runWithScene(HookLayer::scene(&layer));
         world.frame();
         ads = std::make_unique<host::TestAdNetworks>();
+        eng::PlatformServices services;
+        services.javaStandIn = [this](const eng::JavaCall& call) { return ads->onJavaCall(call); };
+        services_ = std::make_unique<ScopedServices>(std::move(services));
     }
-    void TearDown() override { ads.reset(); }
+    void TearDown() override {
+        services_.reset();
+        ads.reset();
+    }
 
     // One frame as the host core steps it.
     void frame() {
@@ -52,6 +60,7 @@ protected:
     GameWorld world;
     HookLayer* layer = nullptr;
     std::unique_ptr<host::TestAdNetworks> ads;
+    std::unique_ptr<ScopedServices> services_;
 };
 
 TEST_F(TestAds, NetworksTheGameStartsReportReadyOneSecondLaterThroughTheGameThreadQueue) {
@@ -90,59 +99,82 @@ TEST_F(TestAds, NetworksTheGameStartsReportReadyOneSecondLaterThroughTheGameThre
     EXPECT_EQ(layer->hooks.size(), 6u) << "each init is answered once";
 }
 
+// Each report goes through the native method the Java side calls (which logs its own name), and
+// the card says beforehand what the network will report, in the network's own terms.
 TEST_F(TestAds, EachAdReportsWhatItsNetworksJavaSideWouldWhenItsCardCloses) {
     enum class Touch { None, Card };
     struct Case {
         const char* what;
         std::function<void()> init, show;
         Touch touch;
+        const char* card;    // the card's outcome line (the tapped one after a tap)
+        const char* native;  // the native method that reports, "" for none
         std::vector<std::string> hooks;
     };
     const Case cases[] = {
         {"Fyber video: its rewarded event", [] { Module::Fyber_Init("", ""); }, [] { perform_Show_AwardedVideo(AD_FYBER); },
-         Touch::None, {"VideoReward 7 100"}},
+         Touch::None, "When it closes, Fyber reports\na video watched to the end\nThe candies it pays depend on the screen", "JNIFyberOnRewardedVideoAdRewarded",
+         {"VideoReward 7 100"}},
         {"NativeX video: no rewarded event, its credit event pays", [] { Module::nativeX_Init(""); },
-         [] { perform_Show_AwardedVideo(AD_NATIVEX); }, Touch::None, {"OfferWallReward 1 100"}},
+         [] { perform_Show_AwardedVideo(AD_NATIVEX); }, Touch::None, "When it closes, NativeX reports\nan offer-wall credit of 100\nThe candies it pays depend on the screen",
+         "JNINativeXAdCredited", {"OfferWallReward 1 100"}},
         {"SuperSonic video", [] { Module::supersonic_Init(""); }, [] { perform_Show_AwardedVideo(AD_SUPERSONIC); },
-         Touch::None, {"VideoReward 0 100"}},
+         Touch::None, "When it closes, SuperSonic reports\na video watched to the end\nThe candies it pays depend on the screen", "JNISuperSonicOnRewardedVideoAdRewarded",
+         {"VideoReward 0 100"}},
         {"Appodeal video", [] { Module::Appodeal_Init(""); }, [] { perform_Show_AwardedVideo(AD_APPODEAL); },
-         Touch::None, {"VideoReward 2 100"}},
+         Touch::None, "When it closes, Appodeal reports\na video watched to the end\nThe candies it pays depend on the screen", "JNIAppodealOnRewardedVideoAdRewarded",
+         {"VideoReward 2 100"}},
         {"Tapjoy video", [] { Module::tapjoy_Init(""); }, [] { perform_Show_AwardedVideo(AD_TAPJOY); }, Touch::None,
-         {"OfferWallReward 3 100"}},
+         "When it closes, Tapjoy reports\nan offer-wall credit of 100\nThe candies it pays depend on the screen", "JNITapjoyAdCredited", {"OfferWallReward 3 100"}},
         {"StartApp video", [] { Module::StartApp_Init(""); }, [] { perform_Show_AwardedVideo(AD_STARTAPP); },
-         Touch::None, {"VideoReward 5 100"}},
+         Touch::None, "When it closes, StartApp reports\na video watched to the end\nThe candies it pays depend on the screen", "JNIStartAppOnRewardedVideoAdRewarded",
+         {"VideoReward 5 100"}},
         {"Mobrand video: no event at all", [] { Module::Mobrand_Init(""); },
-         [] { perform_Show_AwardedVideo(AD_MOBRAND); }, Touch::None, {}},
+         [] { perform_Show_AwardedVideo(AD_MOBRAND); }, Touch::None, "No reward: Mobrand reports none to the game", "",
+         {}},
         {"Adxmi video", [] { Module::Adxmi_Init("", ""); }, [] { perform_Show_AwardedVideo(AD_ADXMI); }, Touch::None,
-         {"VideoReward 9 100"}},
+         "When it closes, Adxmi reports\na video watched to the end\nThe candies it pays depend on the screen", "JNIAdxmiOnRewardedVideoAdRewarded", {"VideoReward 9 100"}},
         {"NativeX offer wall: an amount of 100", [] { Module::nativeX_Init(""); },
-         [] { perform_Show_OfferWall(AD_NATIVEX); }, Touch::None, {"OfferWallReward 1 100"}},
+         [] { perform_Show_OfferWall(AD_NATIVEX); }, Touch::None, "When it closes, NativeX reports\nan offer-wall credit of 100\nThe candies it pays depend on the screen",
+         "JNINativeXAdCredited", {"OfferWallReward 1 100"}},
         {"TrialPay offer wall", [] { Module::trialpay_Init(""); }, [] { perform_Show_OfferWall(AD_TRIALPAY); },
-         Touch::None, {"OfferWallReward 6 100"}},
+         Touch::None, "When it closes, TrialPay reports\nan offer-wall credit of 100\nThe candies it pays depend on the screen", "JNITrialPayOnOfferwallAdCredited",
+         {"OfferWallReward 6 100"}},
         {"Tapjoy offer wall", [] { Module::tapjoy_Init(""); }, [] { perform_Show_OfferWall(AD_TAPJOY); }, Touch::None,
-         {"OfferWallReward 3 100"}},
-        {"SuperSonic offer wall: 10 credits, flag true, worth ten each", [] { Module::supersonic_Init(""); },
-         [] { perform_Show_OfferWall(AD_SUPERSONIC); }, Touch::None, {"OfferWallReward 0 100"}},
+         "When it closes, Tapjoy reports\nan offer-wall credit of 100\nThe candies it pays depend on the screen", "JNITapjoyAdCredited", {"OfferWallReward 3 100"}},
+        {"SuperSonic offer wall: 10 credits, flag true, worth ten each in the native", [] { Module::supersonic_Init(""); },
+         [] { perform_Show_OfferWall(AD_SUPERSONIC); }, Touch::None, "When it closes, SuperSonic reports\n10 offer-wall credits\nThe candies it pays depend on the screen",
+         "JNISuperSonicOnOfferwallAdCredited", {"OfferWallReward 0 100"}},
         {"Adxmi offer wall: the same", [] { Module::Adxmi_Init("", ""); }, [] { perform_Show_OfferWall(AD_ADXMI); },
-         Touch::None, {"OfferWallReward 9 100"}},
+         Touch::None, "When it closes, Adxmi reports\n10 offer-wall credits\nThe candies it pays depend on the screen", "JNIAdxmiOnOfferwallAdCredited",
+         {"OfferWallReward 9 100"}},
         {"Fyber offer wall: Fyber has no credit event", [] { Module::Fyber_Init("", ""); },
-         [] { perform_Show_OfferWall(AD_FYBER); }, Touch::None, {}},
+         [] { perform_Show_OfferWall(AD_FYBER); }, Touch::None, "No reward: Fyber reports none to the game", "", {}},
         {"StartApp offer wall: no credit event", [] { Module::StartApp_Init(""); },
-         [] { perform_Show_OfferWall(AD_STARTAPP); }, Touch::None, {}},
+         [] { perform_Show_OfferWall(AD_STARTAPP); }, Touch::None, "No reward: StartApp reports none to the game", "",
+         {}},
         {"Fyber interstitial, tapped: its click", [] { Module::Fyber_Init("", ""); },
-         [] { perform_Show_Interstitial(AD_FYBER); }, Touch::Card, {"InterstitialReward 7"}},
+         [] { perform_Show_Interstitial(AD_FYBER); }, Touch::Card, "When it closes, Fyber reports\na click on the ad\nThe candies it pays depend on the screen",
+         "JNIFyberOnInterstitialAdClicked", {"InterstitialReward 7"}},
         {"Fyber interstitial, not tapped: nothing", [] { Module::Fyber_Init("", ""); },
-         [] { perform_Show_Interstitial(AD_FYBER); }, Touch::None, {}},
+         [] { perform_Show_Interstitial(AD_FYBER); }, Touch::None, "Tap the card to click the ad", "", {}},
         {"StartApp interstitial, tapped", [] { Module::StartApp_Init(""); },
-         [] { perform_Show_Interstitial(AD_STARTAPP); }, Touch::Card, {"InterstitialReward 5"}},
+         [] { perform_Show_Interstitial(AD_STARTAPP); }, Touch::Card,
+         "When it closes, StartApp reports\na click on the ad\nThe candies it pays depend on the screen", "JNIStartAppOnInterstitialAdRewarded",
+         {"InterstitialReward 5"}},
         {"Appodeal interstitial, tapped", [] { Module::Appodeal_Init(""); },
-         [] { perform_Show_Interstitial(AD_APPODEAL); }, Touch::Card, {"InterstitialReward 2"}},
+         [] { perform_Show_Interstitial(AD_APPODEAL); }, Touch::Card,
+         "When it closes, Appodeal reports\na click on the ad\nThe candies it pays depend on the screen", "JNIAppodealOnInterstitialAdRewarded",
+         {"InterstitialReward 2"}},
         {"SuperSonic interstitial, tapped", [] { Module::supersonic_Init(""); },
-         [] { perform_Show_Interstitial(AD_SUPERSONIC); }, Touch::Card, {"InterstitialReward 0"}},
+         [] { perform_Show_Interstitial(AD_SUPERSONIC); }, Touch::Card,
+         "When it closes, SuperSonic reports\na click on the ad\nThe candies it pays depend on the screen", "JNISuperSonicOnInterstitialAdClicked",
+         {"InterstitialReward 0"}},
         {"NativeX interstitial, tapped: NativeX reports no clicks", [] { Module::nativeX_Init(""); },
-         [] { perform_Show_Interstitial(AD_NATIVEX); }, Touch::Card, {}},
+         [] { perform_Show_Interstitial(AD_NATIVEX); }, Touch::Card, "No click: NativeX reports none to the game", "",
+         {}},
         {"AdMob interstitial, tapped: AdMob reports nothing", [] { Module::admob_Cache_Ad_Interstitial(""); },
-         [] { perform_Show_Interstitial(AD_ADMOB); }, Touch::Card, {}},
+         [] { perform_Show_Interstitial(AD_ADMOB); }, Touch::Card, "No click: AdMob reports none to the game", "", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -153,14 +185,24 @@ TEST_F(TestAds, EachAdReportsWhatItsNetworksJavaSideWouldWhenItsCardCloses) {
         c.show();
         ASSERT_TRUE(ads->card().isOpen());
         if (c.touch == Touch::Card) tapCard();
+        const host::TestAdCard::Ad& shown = ads->card().ad();
+        EXPECT_EQ(c.touch == Touch::Card && !shown.tappedOutcome.empty() ? shown.tappedOutcome : shown.outcome, c.card);
         frames(kCardFrames - 1);
         EXPECT_TRUE(ads->card().isOpen());
         EXPECT_TRUE(layer->hooks.empty()) << "nothing before the card closes";
         ads->advance(kFrame);
         EXPECT_FALSE(ads->card().isOpen());
         EXPECT_TRUE(layer->hooks.empty()) << "through the game-thread queue";
+        testing::internal::CaptureStderr();
         world.frame(float(kFrame));
+        const std::string logged = testing::internal::GetCapturedStderr();
         EXPECT_EQ(layer->hooks, c.hooks);
+        if (*c.native) {
+            EXPECT_NE(logged.find(std::string("AdEvents: ") + c.native + "\n"), std::string::npos)
+                << "not reported through the Java side's native method; logged:\n" << logged;
+        } else {
+            EXPECT_EQ(logged.find("AdEvents: "), std::string::npos) << logged;
+        }
         frames(10);
         EXPECT_EQ(layer->hooks, c.hooks) << "reported once";
     }
@@ -186,16 +228,6 @@ TEST_F(TestAds, NoAdBeforeItsNetworkIsReadyAndOneAdAtATime) {
     // The same ad can be watched again.
     perform_Show_AwardedVideo(AD_FYBER);
     EXPECT_TRUE(ads->card().isOpen());
-}
-
-TEST_F(TestAds, RemovedFromTheBridgeWhenDropped) {
-    ads.reset();
-    perform_Generate_Ad(AD_FYBER, "", "");
-    world.frames(120);
-    perform_Show_AwardedVideo(AD_FYBER);
-    EXPECT_FALSE(Module::Fyber_Is_Interstitial_Available());
-    EXPECT_FALSE(bool(getPlatformFallbacks().javaCall));
-    EXPECT_TRUE(layer->hooks.empty());
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "remote/RemoteEndpoints.h"
 #include "sound/SE_Manager.h"
 #include "support/GameWorld.h"
+#include "support/ScopedServices.h"
 #include "ui/CustomButton.h"
 
 class MenuTest : public ::testing::Test {
@@ -41,17 +43,7 @@ public:
     void SetUp() override {
         savedFlags_ = Flags::read();
         Flags{true, false, false, false, false, false}.write();
-        savedFallbacks_ = getPlatformFallbacks();
-        PlatformFallbacks fallbacks;
-        fallbacks.isInternetAvailable = [this] { return online; };
-        setPlatformFallbacks(fallbacks);
-        eng::Device::setMessageBoxHandler([this](const std::string& title, const std::string& text) {
-            messages.push_back(title + "|" + text);
-        });
-        eng::Device::setOpenURLHandler([this](const std::string& url) {
-            links.push_back(url);
-            return true;
-        });
+        services_ = std::make_unique<ScopedServices>(ScopedServices::recording(messages, links, &online));
         // Plays left over from an earlier case (the audio player lives for the whole process)
         // would keep this case's music from starting.
         SE_Manager::stopAllSound();
@@ -62,9 +54,7 @@ public:
     }
 
     void TearDown() override {
-        eng::Device::setMessageBoxHandler(nullptr);
-        eng::Device::setOpenURLHandler(nullptr);
-        setPlatformFallbacks(savedFallbacks_);
+        services_.reset();
         savedFlags_.write();
     }
 
@@ -167,6 +157,6 @@ public:
 
 private:
     Flags savedFlags_{};
-    PlatformFallbacks savedFallbacks_;
+    std::unique_ptr<ScopedServices> services_;
     int nextTouch_ = 1;
 };

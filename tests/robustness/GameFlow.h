@@ -20,6 +20,7 @@
 #include "remote/RemoteFlags.h"
 #include "sound/SE_Manager.h"
 #include "support/GameWorld.h"
+#include "support/ScopedServices.h"
 #include "ui/CustomButton.h"
 
 class GameFlow {
@@ -29,22 +30,6 @@ public:
         // would keep this case's music from starting.
         SE_Manager::stopAllSound();
         g_is_Ad_Checked = true;
-        savedFallbacks_ = getPlatformFallbacks();
-        PlatformFallbacks fallbacks;
-        fallbacks.isInternetAvailable = [] { return true; };
-        setPlatformFallbacks(fallbacks);
-        eng::Device::setMessageBoxHandler([this](const std::string& title, const std::string& text) {
-            messages.push_back(title + "|" + text);
-        });
-        eng::Device::setOpenURLHandler([this](const std::string& url) {
-            links.push_back(url);
-            return true;
-        });
-    }
-    ~GameFlow() {
-        eng::Device::setMessageBoxHandler(nullptr);
-        eng::Device::setOpenURLHandler(nullptr);
-        setPlatformFallbacks(savedFallbacks_);
     }
 
     eng::Director* director() { return world.director(); }
@@ -146,6 +131,7 @@ public:
     std::vector<std::string> links;
 
 private:
-    PlatformFallbacks savedFallbacks_;
+    const bool online_ = true;
+    ScopedServices services_{ScopedServices::recording(messages, links, &online_)};
     int nextTouch_ = 1;
 };

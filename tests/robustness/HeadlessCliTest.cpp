@@ -3,6 +3,7 @@
 // stderr that names the problem (never a crash, never a hang); odd but well-formed commands run.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -134,9 +135,8 @@ TEST(HeadlessCli, BadScriptLinesExitWithTwoNamingTheLine) {
 }
 
 // Commands that are well formed but odd: touches at absurd points and without a finger down,
-// extreme tilts, repeated background and foreground, a key the game has no use for, a screenshot
-// that cannot be written, bounds of the int range, CRLF line ends. The run reaches the game,
-// plays, and quits with 0.
+// extreme tilts, repeated background and foreground, a key the game has no use for, bounds of the
+// int range, CRLF line ends. The run reaches the game, plays, and quits with 0.
 TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
     TempDir data;
     const std::string script =
@@ -165,7 +165,6 @@ TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
         "5.6 background\n"
         "5.7 foreground\n"
         "5.7 foreground\n"
-        "5.8 screenshot " + data.file("no-such-dir/shot.png") + "\n"
         "6 key back\n"
         "7 quit\n";
     const GameExit run = runScript(data, script);
@@ -178,7 +177,37 @@ TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
     EXPECT_TRUE(has("set Gun 2147483647"));
     EXPECT_TRUE(has("set Ad_Url \"javascript:alert(1)\""));
     for (const std::string& e : events) EXPECT_NE(e.rfind("openurl", 0), 0u) << e;
-    EXPECT_TRUE(contains(run.err, "could not write")) << "the failed screenshot is logged";
+}
+
+// A screenshot that cannot be written whole is an error: the run stops there with exit status 1
+// and a message naming the path, and no part of a file is left behind. A good one is a PNG.
+TEST(HeadlessCli, AScreenshotThatCannotBeWrittenWholeEndsTheRunWithOne) {
+    TempDir data;
+    struct Case {
+        const char* what;
+        std::string path;
+    };
+    const std::vector<Case> cases = {
+        {"a folder that does not exist", data.file("no-such-dir/shot.png")},
+        {"a folder", data.path()},
+        {"a full disk", "/dev/full"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const GameExit run = runScript(data, "1 screenshot " + c.path + "\n2 set Gun int 5\n3 quit\n");
+        EXPECT_TRUE(run.exitedWith(1)) << run.describe();
+        EXPECT_TRUE(contains(run.err, "screenshot " + c.path + " could not be written")) << run.err;
+        EXPECT_FALSE(contains(run.out, "set Gun 5")) << "the run went on";
+        EXPECT_FALSE(run.reportedAFault()) << run.err;
+    }
+    EXPECT_FALSE(std::ifstream(data.file("no-such-dir/shot.png")).good());
+
+    const GameExit good = runScript(data, "1 screenshot " + data.file("shot.png") + "\n1.5 quit\n");
+    ASSERT_TRUE(good.exitedWith(0)) << good.describe();
+    const std::string png = readWholeFile(data.file("shot.png"));
+    ASSERT_GT(png.size(), 8u);
+    EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
+    EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << "written whole";
 }
 
 }  // namespace

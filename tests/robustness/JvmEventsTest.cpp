@@ -2,6 +2,7 @@
 // during each half of a scene change's fade, before the first frame (or any director), twice in
 // one frame, and from a Java thread that is not the game thread. An event that finds no scene
 // layer on screen writes its availability flag and is dropped: no later scene is credited.
+// Events from before the first frame wait for it, in the order they came.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -93,11 +94,11 @@ TEST_F(JvmTest, RewardsDuringEitherHalfOfEverySceneChangeAreDroppedAndFlagsStay)
     g_is_offer_wall_NativeX_init_success = false;
 }
 
-TEST_F(JvmTest, EventsBeforeTheFirstFrameWaitForItAndThoseWithNoDirectorAreDropped) {
-    // No director at all: nothing to hand the events to, so even their flags stay unwritten (and
-    // no director is made). A director whose first scene is asked for but whose first frame has
-    // not run: no thread is the game thread yet, so the events wait for that frame, which runs
-    // them before the scene shows: flags written, no scene credited.
+TEST_F(JvmTest, EventsBeforeTheFirstFrameOrAnyDirectorWaitForTheFirstFrameInOrder) {
+    // No director yet (the library is loaded, the game not launched), or a director whose first
+    // scene is asked for but whose first frame has not run: no thread is the game thread yet, so
+    // the events wait for that frame, which runs them in the order they came before the scene
+    // shows: flags written, no scene credited, and no director made by an event.
     for (bool withDirector : {false, true}) {
         SCOPED_TRACE(withDirector ? "first frame not stepped yet" : "no director");
         GameFlow f;
@@ -107,24 +108,28 @@ TEST_F(JvmTest, EventsBeforeTheFirstFrameWaitForItAndThoseWithNoDirectorAreDropp
             f.director()->runWithScene(Scene_Intro::createScene());
         }
         g_is_offer_wall_Fyber_init_success = false;
-        g_is_awarded_video_Adxmi_init_success = false;
+        g_is_awarded_video_Adxmi_init_success = true;
         g_is_interstitial_SuperSonic_init_success = false;
         for (const JvmHost::NativeEntry& native : JvmHost::natives()) {
             SCOPED_TRACE(native.name);
-            jvm->fire(native.name, 5, 1, false);
             jvm->fire(native.name, 5, 1, true);
+            jvm->fire(native.name, 5, 1, false);  // availability: the later report wins
         }
+        jvm->fireOnNewThread("JNISuperSonicOnInterstitialAvailability", 0, 0, true);  // after them all
         EXPECT_FALSE(g_is_offer_wall_Fyber_init_success) << "touched before the game thread is known";
+        EXPECT_TRUE(g_is_awarded_video_Adxmi_init_success);
         EXPECT_EQ(eng::Director::getInstanceIfExists() != nullptr, withDirector);
         if (!withDirector) f.director()->runWithScene(Scene_Intro::createScene());
         f.frame();
-        EXPECT_EQ(g_is_offer_wall_Fyber_init_success, withDirector);
-        EXPECT_EQ(g_is_awarded_video_Adxmi_init_success, withDirector);
-        EXPECT_EQ(g_is_interstitial_SuperSonic_init_success, withDirector);
+        EXPECT_TRUE(g_is_offer_wall_Fyber_init_success);
+        EXPECT_FALSE(g_is_awarded_video_Adxmi_init_success);
+        EXPECT_TRUE(g_is_interstitial_SuperSonic_init_success);
         // The game starts normally afterwards, and nobody was credited.
         ASSERT_TRUE(f.stepUntilScene("Scene_MainMenu"));
         f.seconds(0.2);
         EXPECT_EQ(eng::Settings::getInt("Gun"), 3);
+        // The one-off "offer wall ready" shows on the menu's free-candy row.
+        EXPECT_EQ(Scene_MainMenu::instance->getGunStatusLabels().at(2)->getString(), "Offer Wall is ready");
     }
     g_is_offer_wall_Fyber_init_success = false;
     g_is_awarded_video_Adxmi_init_success = false;

@@ -93,6 +93,22 @@ void PrintTo(const SplitLog& log, std::ostream* os) {
     for (const std::string& l : log.downloads) *os << "\n  (any time) " << l;
 }
 
+// The lines of the test ad cards as the host logged them, in order: each card's opening (with
+// what it says will be reported) and a tap's new line.
+std::vector<std::string> cardLinesOf(const std::string& err) {
+    std::vector<std::string> lines;
+    std::istringstream text(err);
+    std::string raw;
+    while (std::getline(text, raw)) {
+        if (raw.rfind("I/TestAds: showing a test ", 0) == 0 || raw.find(" was tapped: ") != std::string::npos)
+            lines.push_back(raw.substr(std::string("I/TestAds: ").size()));
+    }
+    return lines;
+}
+
+const std::string kPaysOnScreen = " / The candies it pays depend on the screen";
+const std::string kNativeXCredit = "When it closes, NativeX reports / an offer-wall credit of 100" + kPaysOnScreen;
+
 // One headless run of the script from a fresh data directory, with extra flags.
 GameExit play(const std::string& script, const std::vector<std::string>& flags, const char* seed = "3") {
     TempDir dir;
@@ -147,6 +163,17 @@ TEST(TestAds, TheMenusOfferAndVideoPayIntoGunAndTheCardKeepsTouchesAndKeysFromTh
     EXPECT_NEAR(timeOfOnly(lines, "set Gun 1350"), 4.6 + 3.0, 0.05) << run.out;
     EXPECT_NEAR(timeOfOnly(lines, "set Gun 1450"), 8.0 + 3.0, 0.05) << run.out;
     EXPECT_NEAR(timeOfOnly(lines, "set Gun 1550"), 11.5 + 3.0, 0.05) << run.out;
+    // Here an offer-wall credit pays as it is; the card said the credit, not a number of candies
+    // (the taps under the cards landed on them, which changes nothing but the log).
+    const std::string fyberVideo = "When it closes, Fyber reports / a video watched to the end" + kPaysOnScreen;
+    EXPECT_EQ(cardLinesOf(run.err), (std::vector<std::string>{
+                                        "showing a test Offer wall of NativeX: " + kNativeXCredit,
+                                        "the test Offer wall of NativeX was tapped: " + kNativeXCredit,
+                                        "showing a test Rewarded video of Fyber: " + fyberVideo,
+                                        "the test Rewarded video of Fyber was tapped: " + fyberVideo,
+                                        "showing a test Offer wall of NativeX: " + kNativeXCredit,
+                                    }))
+        << run.err;
     EXPECT_FALSE(run.reportedAFault()) << run.err;
 }
 
@@ -179,6 +206,19 @@ TEST(TestAds, OnTheGameOverPanelTheVideosPayAndTheInterstitialClicksOnlyWhenTheC
     }
     EXPECT_EQ(gun, (std::vector<std::string>{"set Gun 5", "set Gun 105", "set Gun 605"})) << run.out;
     EXPECT_GT(timeOfOnly(lines, "set Gun 5"), 16.0 + 2.9);
+    // The same NativeX credit as on the free-candy panel, with the same card: it pays fivefold
+    // here, which the card does not contradict.
+    EXPECT_EQ(cardLinesOf(run.err),
+              (std::vector<std::string>{
+                  "showing a test Interstitial of Fyber: Tap the card to click the ad",
+                  "showing a test Interstitial of Fyber: Tap the card to click the ad",
+                  "the test Interstitial of Fyber was tapped: When it closes, Fyber reports / a click on the ad" +
+                      kPaysOnScreen,
+                  "showing a test Rewarded video of Fyber: When it closes, Fyber reports / a video watched to the end" +
+                      kPaysOnScreen,
+                  "showing a test Rewarded video of NativeX: " + kNativeXCredit,
+              }))
+        << run.err;
     EXPECT_FALSE(run.reportedAFault()) << run.err;
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/GameIdentity.h"
 #include "engine/assets/Files.h"
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
@@ -23,6 +24,7 @@ public:
     explicit GameWorld(eng::Size frame = eng::Size(640, 1136),
                        eng::ResolutionPolicy policy = eng::ResolutionPolicy::FixedHeight,
                        unsigned long long seed = 1) {
+        installGameIdentity();  // as every host does before it launches the game
         eng::Director::reset();
         eng::Files::setMediaRoot(std::string(TC_SOURCE_DIR) + "/media");
         eng::Files::setWritablePath(data_.path());

@@ -8,6 +8,10 @@ manager (openbox) and without one.
   window_check.py GAME default  on a 1366 x 768 screen the default window, frame and title bar
                                 included, lies wholly on the screen, at the game's shape
   window_check.py GAME pause    P freezes the frame under a "Paused" panel; a click resumes
+  window_check.py GAME quit     maximised, F11 twice comes back maximised (window manager);
+                                Ctrl+Q, and the window's close, end the process at once while an
+                                ad download hangs on a server that never answers, and M's mute,
+                                set just before, is read back by the next launch
 
 Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them).
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
@@ -142,13 +146,13 @@ def write_png(path, width, height, rows):
 # ---- the game ----------------------------------------------------------------------------------
 
 class Game:
-    def __init__(self, screen, extra=()):
+    def __init__(self, screen, extra=(), ads="http://127.0.0.1:9"):
         self.screen = screen
         self.data = tempfile.mkdtemp(prefix="tavrilo-window-")
         self.log = open(os.path.join(self.data, "events.txt"), "w+")
         self.proc = subprocess.Popen(
             [GAME, "--event-log", "--seed", "5", "--data-dir", self.data, "--quit-after", "120",
-             "--ad-config-url", "http://127.0.0.1:9/c.xml", "--ad-list-url", "http://127.0.0.1:9/l.xml", *extra],
+             "--ad-config-url", ads + "/c.xml", "--ad-list-url", ads + "/l.xml", *extra],
             env=screen.env, stdout=self.log, stderr=open(os.path.join(self.data, "stderr.txt"), "w"))
         self.window = None
 
@@ -426,6 +430,116 @@ def check_pause():
         screen.close()
 
 
+def window_state(screen, window):
+    return screen.run(["xprop", "-id", window, "_NET_WM_STATE"], check=False)
+
+
+def wait_exit(game, seconds):
+    """Seconds until the game's process ended (None if it did not within `seconds`)."""
+    start = time.time()
+    try:
+        game.proc.wait(seconds)
+    except subprocess.TimeoutExpired:
+        return None
+    return time.time() - start
+
+
+class SilentServer:
+    """A loopback server that accepts connections and never answers: a download to it stays
+    under way until it is cancelled."""
+    def __init__(self):
+        import socket
+        self.sock = socket.socket()
+        self.sock.bind(("127.0.0.1", 0))
+        self.sock.listen(16)
+        self.port = self.sock.getsockname()[1]
+
+    def was_asked(self):
+        """True when a download connected (it waits in the backlog, never answered)."""
+        self.sock.setblocking(False)
+        try:
+            self.sock.accept()[0].close()
+            return True
+        except BlockingIOError:
+            return False
+
+    def close(self):
+        self.sock.close()
+
+
+def check_quit():
+    # Maximised, then fullscreen and out again: maximised as before.
+    label = "F11 twice from maximised"
+    screen = Screen(1600, 1000, True)
+    game = Game(screen)
+    try:
+        if game.reach_menu(label):
+            # As a player maximises: a double click on the title bar (openbox's default binding).
+            x, y, w, _ = game.client()
+            screen.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(max(0, y - 8))])
+            screen.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
+            game.settle()
+            before = game.client()
+            if "MAXIMIZED_HORZ" not in window_state(screen, game.window):
+                fail(label + ": the window manager did not maximise the window")
+            else:
+                game.key("F11")
+                game.settle()
+                full = game.client()
+                game.key("F11")
+                game.settle()
+                after = game.client()
+                state = window_state(screen, game.window)
+                if "MAXIMIZED_HORZ" not in state or "MAXIMIZED_VERT" not in state:
+                    fail(f"{label}: back from fullscreen the window is not maximised ({state.strip()})")
+                elif after[2:] != before[2:]:
+                    fail(f"{label}: back from fullscreen the window is {after[2]}x{after[3]}, was {before[2]}x{before[3]}")
+                else:
+                    print(f"ok: {label}: maximised {before[2]}x{before[3]}, fullscreen {full[2]}x{full[3]}, "
+                          f"maximised again {after[2]}x{after[3]}", flush=True)
+    finally:
+        game.close()
+        screen.close()
+
+    # Ctrl+Q and the window's close, each with an ad download hanging; M just before Ctrl+Q.
+    # The bound is generous (a loaded machine); the time measured is printed.
+    for how in ("ctrl+q", "close"):
+        label = f"quitting by {how}"
+        server = SilentServer()
+        screen = Screen(1000, 1000, True)
+        url = f"http://127.0.0.1:{server.port}"
+        game = Game(screen, ads=url)
+        try:
+            if not game.reach_menu(label):
+                continue
+            if how == "ctrl+q":
+                game.key("m")
+                game.settle()
+                game.key("ctrl+q")
+            else:
+                # What the window manager's close button sends (WM_DELETE_WINDOW).
+                game.key("alt+F4")
+            took = wait_exit(game, 5)
+            if not server.was_asked():
+                fail(f"{label}: no download was under way to quit from")
+            if took is None:
+                fail(f"{label}: the process still runs 5 s later")
+                continue
+            if game.proc.returncode != 0:
+                fail(f"{label}: exit status {game.proc.returncode}")
+            print(f"ok: {label}: the process ended {took * 1000:.0f} ms after the request, status "
+                  f"{game.proc.returncode}", flush=True)
+            if how == "ctrl+q":
+                prefs = os.path.join(game.data, "host-preferences.txt")
+                text = open(prefs).read() if os.path.exists(prefs) else ""
+                if "muted 1" not in text and "muted true" not in text:
+                    fail(f"{label}: the mute was not kept ({text!r})")
+        finally:
+            game.close()
+            screen.close()
+            server.close()
+
+
 def main():
     # Whatever hangs, the run ends with a trace of where.
     faulthandler.dump_traceback_later(240, exit=True)
@@ -433,7 +547,7 @@ def main():
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
             return 1
-    {"sizes": check_sizes, "default": check_default, "pause": check_pause}[MODE]()
+    {"sizes": check_sizes, "default": check_default, "pause": check_pause, "quit": check_quit}[MODE]()
     print(f"{'FAILED' if failures else 'passed'}: window {MODE} ({len(failures)} failure(s)); screenshots in {OUT}")
     return 1 if failures else 0
 
