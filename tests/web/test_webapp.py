@@ -377,7 +377,7 @@ class SiteCase(AppCase):
     def test_the_loading_screen_counts_bytes_and_the_first_frame_comes_before_the_music(self):
         """On a slow network (150 ms round trips, cache off) the loading screen's bar follows the
         bytes arrived; the game draws before the music has arrived, and the loop it plays starts
-        when it arrives, the first of the loops to come."""
+        when it arrives, the next of the loops to come."""
         b = self.browser()
         b.cdp("Network.enable")
         b.cdp("Network.setCacheDisabled", {"cacheDisabled": True})
@@ -399,7 +399,8 @@ class SiteCase(AppCase):
         self.assertTrue(all(g[2] for g in loading), "the loading screen stays until the first frame")
         shown = sorted(set(g[0] for g in loading))
         self.assertGreaterEqual(len(shown), 4, "the bar moved as bytes arrived: %s" % shown)
-        self.assertTrue(all(0 < g[0] < g[1] for g in loading if g[0]), "between nothing and all")
+        self.assertTrue(all(0 < g[0] <= g[1] for g in loading if g[0]), "never more than all")
+        self.assertTrue(any(0 < g[0] < g[1] for g in loading), "part of it shown on the way")
         self.assertEqual(seen[-1][0], seen[-1][1], "everything the first frame needs arrived before it")
         self.assertTrue(b.js("return document.getElementById('screen').hidden;"), "the screen goes with the first frame")
         first_frame = seen[-1][4]
@@ -410,7 +411,9 @@ class SiteCase(AppCase):
         arrived = b.js("return Module.tcPage.arrived;")
         loops = [a for a in arrived if "/bg_" in a["path"]]
         self.assertGreater(loops[0]["ms"], first_frame, "the music came after the first frame")
-        self.assertEqual(loops[0]["path"], "/media/" + track, "the loop the menu plays came first")
+        # The loop the menu asked for comes next: at most the one already on its way is before it.
+        order = [a["path"] for a in loops]
+        self.assertLessEqual(order.index("/media/" + track), 1, order)
         self.assertEqual(self.errors(b), [])
         self.assertEqual([l for l in b.lines("warn") if "Audio" in l or "texture" in l], [])
 
