@@ -249,29 +249,27 @@
     });
   }
 
-  var kUpdateAgainMs = 4000;
-
   function registerServiceWorker() {
     if (!('serviceWorker' in navigator)) return;
     if (navigator.serviceWorker.controller) {
-      // This start came from the copy: registering the same script again would check nothing, so
-      // look for a new build explicitly. It is installed beside this one and waits for the next
-      // start; offline, or with the server down, this build plays on and the next start looks again.
-      // Headless Chromium leaves the first update() after a navigation pending (seen for 20 s and
-      // more, with no request for the script: it waits on the browser's own check after a
-      // navigation); a second call a few seconds later is made at once.
-      navigator.serviceWorker.getRegistration().then(function(registration) {
-        page.serviceWorker = registration || null;
-        if (!registration) return;
-        var settled = false;
-        function look() {
-          return registration.update().then(function() { settled = true; }, function(e) {
-            settled = true;
-            console.info('page: no new build looked for (' + (e.message || e) + ')');
-          });
-        }
-        look();
-        setTimeout(function() { if (!settled) look(); }, kUpdateAgainMs);
+      // This start came from the copy: look for a new build, which is installed beside this one
+      // and waits for the next start. The script is fetched here, past every cache, and a build other than this page's is
+      // registered under its version's address: that installs it beside this one (registering
+      // the same address again would check nothing, and update() from the page stayed pending
+      // in headless Chromium with no request made).
+      fetch('sw.js', {cache: 'no-store'}).then(function(r) {
+        if (!r.ok) throw new Error('HTTP ' + r.status);
+        return r.text();
+      }).then(function(text) {
+        var found = /var VERSION = '([0-9a-f]+)'/.exec(text);
+        if (!found || found[1] == page.version) return;
+        page.newBuild = found[1];
+        return navigator.serviceWorker.register('sw.js?build=' + found[1], {scope: './'}).then(function(registration) {
+          page.serviceWorker = registration;
+        });
+      }).catch(function(e) {
+        // Offline, or the server down: this build plays on, the next start looks again.
+        console.info('page: no new build looked for (' + (e.message || e) + ')');
       });
       return;
     }
@@ -294,18 +292,28 @@
 
   // A new build waiting in the service worker takes over when this page is the worker's only
   // one; resolves true when the page is about to start again under it.
+  var kAskAgainMs = 250, kTakeOverMs = 3000;
+
   function takeOverIfNewBuild() {
     if (!('serviceWorker' in navigator) || !navigator.serviceWorker.controller) return Promise.resolve(false);
     return navigator.serviceWorker.getRegistration().then(function(registration) {
       if (!registration || !registration.waiting) return false;
       return new Promise(function(resolve) {
-        var timer = setTimeout(function() { resolve(false); }, 3000);  // another page still runs the old build
+        // The page this one replaced in the tab can still be listed among the worker's pages for
+        // a moment after this one starts: ask again every kAskAgainMs. Past kTakeOverMs another
+        // page still runs the old build, and this one starts on it too.
+        var asking = setInterval(ask, kAskAgainMs);
+        var timer = setTimeout(function() { clearInterval(asking); resolve(false); }, kTakeOverMs);
+        function ask() {
+          if (registration.waiting) registration.waiting.postMessage({type: 'take-over'});
+        }
         navigator.serviceWorker.addEventListener('controllerchange', function() {
           clearTimeout(timer);
+          clearInterval(asking);
           location.reload();
           resolve(true);
         });
-        registration.waiting.postMessage({type: 'take-over'});
+        ask();
       });
     }).catch(function() { return false; });
   }
