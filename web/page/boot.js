@@ -303,16 +303,23 @@
         // a moment after this one starts: ask again every kAskAgainMs. Past kTakeOverMs another
         // page still runs the old build, and this one starts on it too.
         var asking = setInterval(ask, kAskAgainMs);
-        var timer = setTimeout(function() { clearInterval(asking); resolve(false); }, kTakeOverMs);
+        var timer = setTimeout(function() {
+          clearInterval(asking);
+          navigator.serviceWorker.removeEventListener('controllerchange', restart);
+          resolve(false);
+        }, kTakeOverMs);
         function ask() {
           if (registration.waiting) registration.waiting.postMessage({type: 'take-over'});
         }
-        navigator.serviceWorker.addEventListener('controllerchange', function() {
+        // Only while this page has not started its game: a build that takes over later (the
+        // other pages closed) is this page's next start, never a restart during a run.
+        function restart() {
           clearTimeout(timer);
           clearInterval(asking);
           location.reload();
           resolve(true);
-        });
+        }
+        navigator.serviceWorker.addEventListener('controllerchange', restart);
         ask();
       });
     }).catch(function() { return false; });
