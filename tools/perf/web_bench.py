@@ -35,10 +35,9 @@ import browser  # noqa: E402
 
 def site_size(site):
     raw = packed = 0
-    for name in sorted(os.listdir(site)):
-        path = os.path.join(site, name)
-        if os.path.isfile(path):
-            data = open(path, "rb").read()
+    for folder, _, names in os.walk(site):  # the music and icons are in folders of their own
+        for name in sorted(names):
+            data = open(os.path.join(folder, name), "rb").read()
             raw += len(data)
             packed += len(gzip.compress(data, 9))
     return raw, packed
@@ -67,7 +66,7 @@ MENU_MARK = r"""
 (function() {
   var log = console.log;
   console.log = function(text) {
-    if (window.__menuMs == null && String(text).indexOf('scene Scene_MainMenu') == 0) window.__menuMs = performance.now();
+    if (window.__menuMs == null && String(text).indexOf('scene Scene_MainMenu') >= 0) window.__menuMs = performance.now();
     return log.apply(console, arguments);
   };
 })();"""
