@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <limits>
@@ -12,12 +13,14 @@
 #include "desktop/DesktopServices.h"
 #include "engine/assets/Files.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/input/Events.h"
 #include "engine/net/Downloader.h"
 #include "engine/platform/Application.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/Director.h"
 #include "engine/storage/Settings.h"
+#include "host/DownloadPacing.h"
 #include "host/Recording.h"
 
 namespace desktop {
@@ -33,32 +36,6 @@ constexpr int kScreenWidth = 640, kScreenHeight = 1136;  // pixels, unless --win
 
 namespace {
 
-// While a download is under way, game time must not outrun real time, so a script's timings
-// (and a replay's) hold against a real server.
-class DownloadPacing {
-public:
-    // gameTime: seconds of game time stepped so far.
-    void afterFrame(double gameTime) {
-        if (eng::Downloader::activeTransferCount() == 0) {
-            pacing_ = false;
-            return;
-        }
-        if (!pacing_) {
-            pacing_ = true;
-            realStart_ = std::chrono::steady_clock::now();
-            gameStart_ = gameTime;
-        }
-        const double gameAhead = gameTime - gameStart_;
-        const double real = std::chrono::duration<double>(std::chrono::steady_clock::now() - realStart_).count();
-        if (gameAhead > real) std::this_thread::sleep_for(std::chrono::duration<double>(gameAhead - real));
-    }
-
-private:
-    bool pacing_ = false;
-    std::chrono::steady_clock::time_point realStart_;
-    double gameStart_ = 0;
-};
-
 // Headless, the message box is logged (by the platform call) and dismissed at once; a link is
 // logged and not opened; the connectivity query answers --online.
 eng::PlatformServices headlessServices(const host::Options& options) {
@@ -68,6 +45,15 @@ eng::PlatformServices headlessServices(const host::Options& options) {
     services.openLink = [](const std::string&) { return true; };
     services.showMessageBox = [](const std::string&, const std::string&) {};
     return services;
+}
+
+// A launch that did not happen: headless says why on stderr when the player must act.
+int launchFailed(const host::HostCore& host, host::AppResult result) {
+    if (result == host::AppResult::FolderInUse) {
+        const host::HostMessage message = host::folderInUseMessage(host.dataFolder());
+        std::fprintf(stderr, "tavrilo-candy: %s: %s\n", message.title.c_str(), message.text.c_str());
+    }
+    return host::exitCode(result);
 }
 
 eng::Size headlessScreen(const host::Options& options) {
@@ -82,7 +68,7 @@ public:
     int run(std::vector<host::ScriptCommand> commands) {
         screen_ = headlessScreen(options_);
         const host::AppResult launched = host_.init(screen_, headlessServices(options_));
-        if (launched != host::AppResult::Continue) return host::exitCode(launched);
+        if (launched != host::AppResult::Continue) return launchFailed(host_, launched);
 
         // Touch-ups of taps are queued as commands of their own.
         for (const host::ScriptCommand& c : commands) {
@@ -127,20 +113,19 @@ public:
 private:
     host::AppResult execute(const host::ScriptCommand& c) {
         using Phase = eng::EventDispatcher::TouchPhase;
-        auto point = [&c]() { return eng::Vec2(std::strtof(c.args[0].c_str(), nullptr), std::strtof(c.args[1].c_str(), nullptr)); };
         if (c.name == "down") {
             activeTouch_ = nextTouchId_++;
-            host_.touch(Phase::Began, activeTouch_, point());
+            host_.touch(Phase::Began, activeTouch_, c.point);
         } else if (c.name == "move") {
-            host_.touch(Phase::Moved, activeTouch_, point());
+            host_.touch(Phase::Moved, activeTouch_, c.point);
         } else if (c.name == "up") {
-            host_.touch(Phase::Ended, activeTouch_, point());
+            host_.touch(Phase::Ended, activeTouch_, c.point);
         } else if (c.name == "cancel") {
-            host_.touch(Phase::Cancelled, activeTouch_, point());
+            host_.touch(Phase::Cancelled, activeTouch_, c.point);
         } else if (c.name == "tilt") {
             // The device's accelerometer, lying flat but for its x.
             eng::Acceleration reading;
-            reading.x = std::strtod(c.args[0].c_str(), nullptr);
+            reading.x = c.tiltX;
             reading.z = -1;
             host_.setDeviceTilt(reading);
         } else if (c.name == "key") {
@@ -159,7 +144,7 @@ private:
             const std::string& value = c.args[2];
             int number = 0;
             if (type == "bool") eng::Settings::setBool(key, value == "true" || value == "1");
-            else if (type == "int" && host::scriptInt(value, number)) eng::Settings::setInt(key, number);
+            else if (type == "int" && eng::parseInt(value, number)) eng::Settings::setInt(key, number);
             else if (type == "string") eng::Settings::setString(key, value);
         } else if (c.name == "screenshot") {
             if (!screenshot(c.args[0])) return host::AppResult::Failure;
@@ -197,7 +182,7 @@ private:
 
     host::HostCore& host_;
     const host::Options& options_;
-    DownloadPacing pace_;
+    host::DownloadPacing pace_;
     std::vector<host::ScriptCommand> queue_;
     std::unique_ptr<eng::Renderer> renderer_;  // made by the first screenshot
     eng::Size screen_;
@@ -209,50 +194,18 @@ private:
 
 int runHeadless(host::HostCore& host, const host::Options& options) {
     std::vector<host::ScriptCommand> commands;
-    if (!options.scriptPath.empty()) {
-        std::string text, error;
-        if (!eng::Files::readFile(options.scriptPath, text)) {
-            ENG_LOGE(kTag, "cannot read script %s", options.scriptPath.c_str());
-            return 2;
-        }
-        if (!host::parseScript(text, commands, error)) {
-            ENG_LOGE(kTag, "%s: %s", options.scriptPath.c_str(), error.c_str());
-            return 2;
-        }
+    std::string error;
+    if (!options.scriptPath.empty() && !host::loadScript(options.scriptPath, commands, error)) {
+        ENG_LOGE(kTag, "%s", error.c_str());
+        return 2;
     }
     Runner runner(host, options);
     return runner.run(std::move(commands));
 }
 
 bool loadReplay(host::Options& options, host::Recording& recording, std::string& error) {
-    std::string text;
-    if (!eng::Files::readFile(options.replayPath, text)) {
-        error = "cannot read recording " + options.replayPath;
-        return false;
-    }
-    if (!host::parseRecording(text, recording, error)) {
-        error = options.replayPath + ": " + error;
-        return false;
-    }
-    // The recorded options apply over this command line's (which only adds where output goes).
-    host::Options replay = options;
-    replay.replayPath.clear();
-    std::vector<std::string> words = {"tavrilo-candy"};
-    words.insert(words.end(), recording.options.begin(), recording.options.end());
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    std::string why;
-    if (!host::parseOptions(int(argv.size()), argv.data(), replay, why)) {
-        error = options.replayPath + ": a recorded option: " + why;
-        return false;
-    }
-    replay.replayPath = options.replayPath;
-    replay.headless = true;
-    replay.seedGiven = true;
-    replay.seed = recording.seed;
-    replay.windowWidth = int(recording.screen.width);
-    replay.windowHeight = int(recording.screen.height);
-    options = replay;
+    if (!host::checkRecording(options.replayPath, recording, error)) return false;
+    host::applyRecording(recording, options);
     return true;
 }
 
@@ -260,10 +213,7 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
     using Kind = host::RecordedInput::Kind;
     // The window's platform, as far as the game can tell: its services, but links are logged and
     // not opened, and the connectivity query answers what it answered then, in the same order.
-    auto answers = std::make_shared<std::deque<bool>>();
-    for (const host::RecordedInput& in : recording.inputs) {
-        if (in.kind == Kind::Online) answers->push_back(in.pressed);
-    }
+    auto answers = std::make_shared<std::deque<bool>>(recording.onlineAnswers.begin(), recording.onlineAnswers.end());
     eng::PlatformServices services = desktopServices();
     services.openLink = [](const std::string&) { return true; };
     services.isInternetAvailable = [answers] {
@@ -275,12 +225,31 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
         answers->pop_front();
         return answer;
     };
+    // The file was checked whole by loadReplay; it is read again as it plays, an input at a time.
+    host::RecordingReader reader;
+    host::Recording head;
+    std::string error;
+    if (!reader.open(options.replayPath, error) || !reader.readHead(head, error)) {
+        ENG_LOGE(kTag, "%s: %s", options.replayPath.c_str(), error.c_str());
+        return 2;
+    }
     host.presetSettings(recording.settings);
     const host::AppResult launched = host.init(recording.screen, std::move(services));
-    if (launched != host::AppResult::Continue) return host::exitCode(launched);
-    DownloadPacing pace;
-    double gameTime = 0;
-    for (const host::RecordedInput& in : recording.inputs) {
+    if (launched != host::AppResult::Continue) return launchFailed(host, launched);
+    // Frames follow one another as fast as they run, never held for the real clock, downloads in
+    // flight or not: a step's length costs no real time, and a recording from anyone cannot make
+    // the replay wait. A result arrives in whichever frame runs when it comes; the event log
+    // compared against the recorded session's leaves the download lines out.
+    host::RecordedInput in;
+    while (true) {
+        switch (reader.next(in, error)) {
+            case host::RecordingReader::Next::End: return 0;
+            case host::RecordingReader::Next::Error:
+                // Changed since it was checked.
+                ENG_LOGE(kTag, "%s: %s", options.replayPath.c_str(), error.c_str());
+                return 2;
+            case host::RecordingReader::Next::Input: break;
+        }
         switch (in.kind) {
             case Kind::Touch: host.touch(in.phase, in.touchId, in.point); break;
             case Kind::Key: host.key(in.key, in.pressed); break;
@@ -294,12 +263,9 @@ int runReplay(host::HostCore& host, const host::Options& options, const host::Re
                 if (options.quitAfter > 0 && eng::Director::getInstance()->getTotalTime() >= options.quitAfter) return 0;
                 // Only what the recording holds: its tilt lines are the frames' tilt.
                 host.frame(in.dt);
-                gameTime += in.dt;
-                pace.afterFrame(gameTime);
                 break;
         }
     }
-    return 0;
 }
 
 }  // namespace desktop

@@ -16,12 +16,13 @@ namespace desktop {
 // could not be written whole (the run stops there, after a message naming the path).
 int runHeadless(host::HostCore& host, const host::Options& options);
 
-// --replay: reads and checks the recording named by options.replayPath and makes options those
-// of the recorded run (its seed, screen and recorded options over this command line's). False,
-// with a message naming the file and line, for a file that is not a whole recording.
+// --replay: reads the recording named by options.replayPath once, whole, to check it (keeping its
+// head and connectivity answers), and makes options those of the recorded run (its seed, screen
+// and recorded flags). False, with a message naming the file and line, for a file that is not a
+// whole recording.
 bool loadReplay(host::Options& options, host::Recording& recording, std::string& error);
-// Plays a loaded recording back: every input at its place between the frame steps, each step
-// with its recorded time. Returns the process exit code.
+// Plays a loaded recording back, reading the file again an input at a time: every input at its
+// place between the frame steps, each step with its recorded time. Returns the process exit code.
 int runReplay(host::HostCore& host, const host::Options& options, const host::Recording& recording);
 
 }  // namespace desktop

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "desktop/DesktopServices.h"
 #include "desktop/SystemLibraries.h"
@@ -26,9 +27,14 @@ public:
         : options_(options), frontEnd_(core, quirks()) {}
 
     int run() {
+        // Before any window: a second game on this data folder shows only its message.
+        if (!frontEnd_.core().openStore()) {
+            tellFolderInUse();
+            return host::exitCode(host::AppResult::FolderInUse);
+        }
         if (!frontEnd_.startVideo()) return 1;
         frontEnd_.prepareFrameBuffer();
-        if (!createWindow()) return 1;
+        if (!createWindow()) return createExitCode_;
         if (!frontEnd_.attach(window_)) return 1;
         showWindow();
         {
@@ -42,6 +48,16 @@ public:
     }
 
 private:
+    // Another game plays on this data folder: the player reads why in a box of its own (no game
+    // window opens), and it is said on stderr too.
+    void tellFolderInUse() {
+        const host::HostMessage message = host::folderInUseMessage(frontEnd_.core().dataFolder());
+        std::fprintf(stderr, "tavrilo-candy: %s: %s\n", message.title.c_str(), message.text.c_str());
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, message.title.c_str(), message.text.c_str(), nullptr) != 0) {
+            ENG_LOGW(kTag, "no message box: %s", SDL_GetError());
+        }
+    }
+
     host::SdlFrontEnd::Quirks quirks() {
         host::SdlFrontEnd::Quirks q;
         q.tag = kTag;
@@ -57,6 +73,16 @@ private:
         ScreenRect place{int(SDL_WINDOWPOS_CENTERED), int(SDL_WINDOWPOS_CENTERED), options_.windowWidth,
                          options_.windowHeight};
         SDL_Rect bounds;
+        // --window names a size in pixels: one larger than the display it opens on (display 0,
+        // where a centred window goes) would hang off screen and cost its pixels' memory for
+        // nothing, so it is refused as a bad value is.
+        if (options_.windowWidth > 0 && SDL_GetDisplayBounds(0, &bounds) == 0 && bounds.w > 0 && bounds.h > 0 &&
+            (options_.windowWidth > bounds.w || options_.windowHeight > bounds.h)) {
+            std::fprintf(stderr, "tavrilo-candy: --window %dx%d is larger than the display (%dx%d)\n",
+                         options_.windowWidth, options_.windowHeight, bounds.w, bounds.h);
+            createExitCode_ = 2;
+            return false;
+        }
         if (options_.windowWidth <= 0) {
             place.w = kDefaultWindowWidth;
             place.h = kDefaultWindowHeight;
@@ -138,6 +164,7 @@ private:
     bool managedFullscreen_ = true;   // a window manager carries out fullscreen requests
     bool maximisedBefore_ = false;    // the window was maximised when it went fullscreen
     bool coversScreen_ = false;       // without one: the window covers its display (F11)
+    int createExitCode_ = 1;          // when no window opens: 2 for a --window it refused
     ScreenRect restore_;              // where it was before, screen points
     ScreenRect usable_;               // the display's usable area, when the default size is fitted to it
 };

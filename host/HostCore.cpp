@@ -10,7 +10,9 @@
 #include "engine/assets/Files.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
 #include "engine/base/Random.h"
+#include "engine/net/LeftoverParts.h"
 #include "engine/net/Downloader.h"
 #include "engine/os/Os.h"
 #include "engine/platform/Application.h"
@@ -55,8 +57,21 @@ int exitCode(AppResult result) {
         case AppResult::Success: return 0;
         case AppResult::Failure: return 1;
         case AppResult::BadInput: return 2;
+        case AppResult::FolderInUse: return 3;
     }
     return 1;
+}
+
+HostMessage folderInUseMessage(const std::string& folder) {
+    return {"Already playing",
+            "Tavrilo Candy is already running with this player's progress:\n" + folder +
+                "\nClose that game first (or give this one another --data-dir)."};
+}
+
+HostMessage unsavedProgressMessage() {
+    return {"Progress not saved",
+            "Your progress cannot be saved: the device is full.\nFree some space and keep "
+            "playing; everything is saved as soon as there is room."};
 }
 
 eng::Rect gameAreaOf(eng::Size surface) {
@@ -70,6 +85,7 @@ HostCore::HostCore(const Options& options)
     : options_(options),
       pauseOverlay_(std::make_unique<PauseOverlay>([this] { resumeFromPanel(); })),
       signs_(std::make_unique<HostSigns>()) {
+    eng::setLogLevel(options_.logLevel);
     panels_.push_back(pauseOverlay_.get());
 }
 
@@ -124,20 +140,42 @@ void HostCore::completeServices(eng::PlatformServices& services) {
     }
 }
 
+bool HostCore::openStore() {
+    if (storeOpened_) return true;
+    installGameIdentity();  // the store's id and the default folder's name are the game's
+    eng::Files::setWritablePath(options_.dataDir);  // "" is the default folder
+    dataFolder_ = eng::Files::getWritablePath();
+    if (!eng::Settings::open(dataFolder_)) {
+        if (eng::Settings::folderInUse()) return false;
+        ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
+    }
+    storeOpened_ = true;
+    // The folder is this game's alone now: what a killed run left of its downloads can go.
+    eng::removeLeftoverPartFiles(dataFolder_);
+    // The game plays on from memory while the store cannot be written; the player hears it once.
+    eng::Settings::setWriteFailureObserver([this](bool failing) {
+        if (!failing || toldUnsaved_) return;
+        toldUnsaved_ = true;
+        const HostMessage message = unsavedProgressMessage();
+        eng::Device::showMessageBox(message.text, message.title);
+    });
+    return true;
+}
+
 AppResult HostCore::init(eng::Size surfacePixels, eng::PlatformServices services) {
     installGameIdentity();
     eng::EventLog::setEnabled(options_.eventLog);
     eng::Files::setMediaRoot(options_.mediaDir.empty() ? defaultMediaDir() : options_.mediaDir);
-    eng::Files::setWritablePath(options_.dataDir);  // "" is the default folder
-    if (!eng::Settings::open(eng::Files::getWritablePath())) {
-        ENG_LOGW(kTag, "no settings store could be opened; settings last for this run only");
-    }
+    if (!openStore()) return AppResult::FolderInUse;
     if (!presetSettings_.empty()) {
         // The state a recorded session started from; it is no event of this run.
         eng::EventLog::setEnabled(false);
         for (const eng::Settings::Entry& e : presetSettings_) {
             if (e.type == "bool") eng::Settings::setBool(e.key, e.text == "true");
-            else if (e.type == "int") eng::Settings::setInt(e.key, std::atoi(e.text.c_str()));
+            else if (e.type == "int") {
+                int n = 0;
+                if (eng::parseInt(e.text, n)) eng::Settings::setInt(e.key, n);  // checked when read
+            }
             else eng::Settings::setString(e.key, e.text);
         }
         eng::EventLog::setEnabled(options_.eventLog);
@@ -191,6 +229,7 @@ void HostCore::frame(double dt) {
     if (background_) return;
     if (recorder_) recorder_->step(dt);
     eng::Audio::update(float(dt));
+    eng::Settings::update(dt);  // the store's retry timer, on the frames' own clock (game time)
     if (testAds_) testAds_->advance(dt);  // what it reports is queued for this frame's start
     eng::Director::getInstance()->stepFrame(float(dt));
     if (anyPanelOpen()) cancelGameTouches();
@@ -209,11 +248,12 @@ void HostCore::quit() {
         eng::Downloader::shutdown();
     }
     if (recorder_) recorder_->finish();
+    eng::Settings::setWriteFailureObserver(nullptr);  // no message while the host goes
     eng::Platform::removeServices();
     // The game that asked for the accelerometer is gone; a later launch in this process (a
     // recreated activity, the next test) starts as a new process would, not reading it.
     eng::Device::setAccelerometerEnabled(false);
-    eng::Settings::close();
+    eng::Settings::close();  // a last try of anything pending
     ownApp_.reset();
     app_ = nullptr;
 }

@@ -56,8 +56,20 @@ enum class AppResult {
     Success,   // the run is over: exit status 0
     Failure,   // the game could not run: exit status 1
     BadInput,  // the command line or an input file is wrong: exit status 2
+    FolderInUse,  // another game plays on the data folder: exit status 3; nothing of its store
+                  // was opened or written, and the driver says so (folderInUseMessage)
 };
 int exitCode(AppResult result);
+
+// A message the host shows in its own way (a box in the window, a line on stderr headless).
+struct HostMessage {
+    std::string title;
+    std::string text;
+};
+// Why a second game on one data folder does not start.
+HostMessage folderInUseMessage(const std::string& folder);
+// Shown once in a process when the settings store cannot be written (a full disk).
+HostMessage unsavedProgressMessage();
 
 // The phone's shape, width to height: the game is portrait, as on a phone locked to portrait.
 constexpr int kPhoneShapeWidth = 9, kPhoneShapeHeight = 16;
@@ -92,13 +104,20 @@ public:
     // test ad networks when the options want them, and with --record the connectivity answers are
     // recorded. Failure when the application failed to launch.
     AppResult init(eng::Size surfacePixels, eng::PlatformServices services);
+    // Takes the data folder and opens the settings store in it: what init does first when the
+    // host has not done it already (a window does it before it opens, so that a second game shows
+    // nothing but its message). False when another game holds the folder: then nothing of the
+    // store was opened or written, and init answers FolderInUse.
+    bool openStore();
+    // The data folder the store was opened in (or found in use), once openStore has run.
+    const std::string& dataFolder() const { return dataFolder_; }
     // One frame of dt seconds of game time: the bot acts (--autoplay), the frame's tilt is
     // reported (host/Tilt.h), then frame(dt). Success once a quit was asked for; Continue
     // otherwise (also in the background, where nothing runs).
     AppResult iterate(double dt);
-    // One frame with nothing added: audio bookkeeping, the test ad networks' clock, then the
-    // director's frame; a panel opened during it takes over touches the game still holds. Does
-    // nothing in the background. (iterate's last part; a replay steps recorded frames with it.)
+    // One frame with nothing added: audio bookkeeping, the settings store's retry timer, the test
+    // ad networks' clock, then the director's frame; a panel opened during it takes over touches
+    // the game still holds. Does nothing in the background. (iterate's last part; a replay steps recorded frames with it.)
     void frame(double dt);
     // The player asked to quit (Ctrl+Q, the window closed, a script's quit): the next iterate
     // answers Success.
@@ -219,6 +238,9 @@ private:
     eng::Application* app_ = nullptr;                  // the one the platform made, or ownApp_
     std::unique_ptr<eng::Application> ownApp_;
     bool launched_ = false, quitDone_ = false, quitRequested_ = false;
+    std::string dataFolder_;
+    bool storeOpened_ = false;      // openStore() has run and the folder is this game's
+    bool toldUnsaved_ = false;      // unsavedProgressMessage() has been shown
     std::unique_ptr<MessageOverlay> overlay_;  // when the host shows no message box of its own
     std::unique_ptr<PauseOverlay> pauseOverlay_;
     std::unique_ptr<TestAdNetworks> testAds_;  // when the options want them

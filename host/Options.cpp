@@ -1,175 +1,274 @@
 #include "host/Options.h"
 
-#include <cmath>
-#include <cstdlib>
+#include <cctype>
 #include <cstring>
+#include <limits>
+
+#include "engine/base/Numbers.h"
+#include "host/Bounds.h"
 
 namespace host {
 
 namespace {
 
-bool parseInt(const char* text, long long low, long long high, long long& out) {
-    if (!text || !*text) return false;
-    char* end = nullptr;
-    long long value = std::strtoll(text, &end, 10);
-    if (*end != '\0' || value < low || value > high) return false;
+constexpr unsigned kCommandLine = kWindow | kHeadless | kReplay;
+constexpr unsigned kEverywhere = kCommandLine | kBrowser;
+
+struct LevelName {
+    eng::LogLevel level;
+    const char* name;
+};
+const LevelName kLevels[] = {
+    {eng::LogLevel::Debug, "debug"},
+    {eng::LogLevel::Info, "info"},
+    {eng::LogLevel::Warn, "warning"},
+    {eng::LogLevel::Error, "error"},
+};
+
+bool fail(std::string& error, const std::string& why) {
+    error = why;
+    return false;
+}
+
+// A value that names something (a file, a folder, a URL): an empty one would quietly mean the
+// default (for --data-dir, the player's own store).
+bool nonEmpty(const char* flag, const char* what, const char* value, std::string& out, std::string& error) {
+    if (!*value) return fail(error, std::string("--") + flag + " takes " + what + ", not an empty word");
     out = value;
     return true;
 }
 
+bool webUrl(const char* flag, const char* value, std::string& out, std::string& error) {
+    const std::string text = value;
+    auto startsWith = [&](const char* scheme) {
+        const std::size_t n = std::strlen(scheme);
+        if (text.size() <= n) return false;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (std::tolower(static_cast<unsigned char>(text[i])) != scheme[i]) return false;
+        }
+        return true;
+    };
+    if (!startsWith("http://") && !startsWith("https://"))
+        return fail(error, std::string("--") + flag + " takes an http:// or https:// URL");
+    out = text;
+    return true;
+}
+
+// Each flag's reader. A switch's reader is given no value.
+const std::vector<Flag> kFlags = {
+    {"headless", nullptr, nullptr, kHeadless | kReplay, false,
+     "no window: virtual clock, scripted input",
+     [](const char*, Options& o, std::string&) { return o.headless = true; }, nullptr},
+    {"script", "FILE", "a file", kHeadless, false,
+     "timed commands (TIME COMMAND ARGS...)",
+     [](const char* v, Options& o, std::string& e) { return nonEmpty("script", "a file", v, o.scriptPath, e); },
+     nullptr},
+    {"fps", "N", "a number", kHeadless, false,
+     "frames per second of game time, 4 to 1000\n(default 60)",
+     [](const char* v, Options& o, std::string& e) {
+         long long n = 0;
+         if (!eng::parseWhole(v, kMinFps, kMaxFps, n))
+             return fail(e, "--fps takes a whole number from " + std::to_string(kMinFps) + " to " +
+                                std::to_string(kMaxFps));
+         o.fps = int(n);
+         return true;
+     },
+     nullptr},
+    {"seed", "N", "a number", kWindow | kHeadless | kBrowser, false,
+     "seed of the random source (same seed and\nscript: the same run)",
+     [](const char* v, Options& o, std::string& e) {
+         long long n = 0;
+         if (!eng::parseWhole(v, 0, kMaxSeed, n))
+             return fail(e, "--seed takes a non-negative whole number up to " + std::to_string(kMaxSeed));
+         o.seed = static_cast<unsigned long long>(n);
+         o.seedGiven = true;
+         return true;
+     },
+     nullptr},
+    {"window", "WxH", "WxH", kWindow | kHeadless | kBrowser, false,
+     "window or headless screen, pixels, each side\n"
+     "16 to 8192, a window no larger than the\n"
+     "display (default: window 540x960 or the\n"
+     "largest of that shape that fits the screen;\n"
+     "headless 640x1136)",
+     [](const char* v, Options& o, std::string& e) {
+         const char* x = std::strchr(v, 'x');
+         long long w = 0, h = 0;
+         if (!x || !eng::parseWhole(std::string(v, x), kMinWindowSide, kMaxWindowSide, w) ||
+             !eng::parseWhole(x + 1, kMinWindowSide, kMaxWindowSide, h) || v[0] == '+' || v[0] == '-' ||
+             x[1] == '+' || x[1] == '-')
+             return fail(e, "--window takes WIDTHxHEIGHT in pixels, each from " + std::to_string(kMinWindowSide) +
+                                " to " + std::to_string(kMaxWindowSide) + ", e.g. 540x960");
+         o.windowWidth = int(w);
+         o.windowHeight = int(h);
+         return true;
+     },
+     nullptr},
+    {"data-dir", "DIR", "a directory", kWindow | kHeadless | kReplay, false,
+     "settings and downloads (default:\n$XDG_DATA_HOME/tavrilo-candy; a replay: a\nfresh temporary one)",
+     [](const char* v, Options& o, std::string& e) { return nonEmpty("data-dir", "a directory", v, o.dataDir, e); },
+     nullptr},
+    {"media-dir", "DIR", "a directory", kWindow | kHeadless | kReplay, false,
+     "media root (default: the repository's media/)",
+     [](const char* v, Options& o, std::string& e) { return nonEmpty("media-dir", "a directory", v, o.mediaDir, e); },
+     nullptr},
+    {"event-log", nullptr, nullptr, kEverywhere, false, "one line per platform event on stdout",
+     [](const char*, Options& o, std::string&) { return o.eventLog = true; }, nullptr},
+    {"log-level", "LEVEL", "debug, info, warning or error", kEverywhere, false,
+     "the least severe stderr lines written: debug,\ninfo (default), warning or error",
+     [](const char* v, Options& o, std::string& e) {
+         for (const LevelName& l : kLevels) {
+             if (std::strcmp(v, l.name) == 0) {
+                 o.logLevel = l.level;
+                 return true;
+             }
+         }
+         return fail(e, "--log-level takes debug, info, warning or error");
+     },
+     nullptr},
+    {"ad-config-url", "URL", "a URL", kWindow | kHeadless | kBrowser, true, "the ad configuration's address (http, https)",
+     [](const char* v, Options& o, std::string& e) { return webUrl("ad-config-url", v, o.adConfigUrl, e); },
+     [](const Options& o) { return o.adConfigUrl; }},
+    {"ad-list-url", "URL", "a URL", kWindow | kHeadless | kBrowser, true, "the ad list's address (http, https)",
+     [](const char* v, Options& o, std::string& e) { return webUrl("ad-list-url", v, o.adListUrl, e); },
+     [](const Options& o) { return o.adListUrl; }},
+    {"ads", "test|none", "test or none", kWindow | kHeadless | kBrowser, true,
+     "test: stand-in networks show a card labelled\n"
+     "\"Test ad\" and report rewards as real ones\n"
+     "would; none: ad requests do nothing (default:\n"
+     "test in the window, none headless)",
+     [](const char* v, Options& o, std::string& e) {
+         if (std::strcmp(v, "test") == 0) o.ads = Options::Ads::Test;
+         else if (std::strcmp(v, "none") == 0) o.ads = Options::Ads::None;
+         else return fail(e, "--ads takes test or none");
+         return true;
+     },
+     // As the host decided it (the window's default differs from the headless one's).
+     [](const Options& o) { return std::string(wantsTestAds(o) ? "test" : "none"); }},
+    {"autoplay", nullptr, nullptr, kWindow | kHeadless | kBrowser, false,
+     "the game plays by itself (headless: until\n--quit-after, the script's quit or a kill)",
+     [](const char*, Options& o, std::string&) { return o.autoplay = true; }, nullptr},
+    {"quit-after", "SECONDS", "seconds", kEverywhere, false,
+     "quit after that much game time (headless\nwithout it: 60 s after the script's last line)",
+     [](const char* v, Options& o, std::string& e) {
+         double seconds = 0;
+         if (!eng::parseReal(v, 0.0, std::numeric_limits<double>::max(), seconds) || !(seconds > 0))
+             return fail(e, "--quit-after takes a positive, finite number of seconds");
+         o.quitAfter = seconds;
+         return true;
+     },
+     nullptr},
+    {"record", "FILE", "a file", kCommandLine, false, "write every input of the session (for --replay)",
+     [](const char* v, Options& o, std::string& e) { return nonEmpty("record", "a file", v, o.recordPath, e); },
+     nullptr},
+    {"replay", "FILE", "a file", kReplay, false,
+     "play a recording back headless, frame by\nframe, in a fresh data folder",
+     [](const char* v, Options& o, std::string& e) {
+         o.headless = true;
+         return nonEmpty("replay", "a file", v, o.replayPath, e);
+     },
+     nullptr},
+    {"online", nullptr, nullptr, kHeadless, false, "the connectivity check answers true",
+     [](const char*, Options& o, std::string&) { return o.online = true; }, nullptr},
+    {"help", nullptr, nullptr, kCommandLine, false, "this text (also -h)",
+     [](const char*, Options& o, std::string&) { return o.help = true; }, nullptr},
+};
+
 }  // namespace
 
+const char* hostName(Host host) {
+    switch (host) {
+        case kWindow: return "the window";
+        case kHeadless: return "headless runs";
+        case kReplay: return "a replay";
+        case kBrowser: return "the browser";
+    }
+    return "this host";
+}
+
+const std::vector<Flag>& flagTable() { return kFlags; }
+
+const Flag* findFlag(const std::string& name) {
+    for (const Flag& f : kFlags) {
+        if (name == f.name) return &f;
+    }
+    return nullptr;
+}
+
+std::string refusalFor(const Flag& flag, Host host) {
+    if (flag.hosts & host) return "";
+    std::string text = std::string("--") + flag.name + " is not used in " + hostName(host);
+    if (host == kReplay) return text + ": the recording holds the seed, the screen, the inputs and the ad options";
+    std::string where;
+    for (Host h : {kWindow, kHeadless, kReplay, kBrowser}) {
+        if (!(flag.hosts & h)) continue;
+        if (!where.empty()) where += ", ";
+        where += hostName(h);
+    }
+    return text + " (only in " + where + ")";
+}
+
 std::string usageText() {
-    return "Usage: tavrilo-candy [options]\n"
-           "  --headless             no window: virtual clock, scripted input (see --script)\n"
-           "  --script FILE          script of timed commands (TIME COMMAND ARGS...; '#' comments)\n"
-           "  --fps N                headless frames per second of game time (default 60)\n"
-           "  --seed N               seed of the random source (same seed + script = same run)\n"
-           "  --window WxH           window / headless screen size in pixels\n"
-           "                         (defaults: window 540x960 or the largest of that shape that\n"
-           "                         fits the screen, headless 640x1136)\n"
-           "  --data-dir DIR         writable directory for settings and downloads\n"
-           "                         (default: $XDG_DATA_HOME/tavrilo-candy)\n"
-           "  --media-dir DIR        media root (default: the repository's media/)\n"
-           "  --event-log            one line per platform event on stdout\n"
-           "  --ad-config-url URL    override the ad configuration endpoint\n"
-           "  --ad-list-url URL      override the ad list endpoint\n"
-           "  --autoplay             the game plays by itself; headless, it plays until --quit-after,\n"
-           "                         a script's quit, or the process is stopped\n"
-           "  --quit-after SECONDS   quit after that much game time (headless without it: 60 s after\n"
-           "                         the script's last command)\n"
-           "  --record FILE          write every input of the session to FILE (for --replay)\n"
-           "  --replay FILE          play a recording back headless, frame by frame (implies\n"
-           "                         --headless; seed, screen and options come from the file)\n"
-           "  --ads test|none        test: stand-in ad networks show a card labelled \"Test ad\" and\n"
-           "                         report rewards as the real ones would; none: ad requests do nothing\n"
-           "                         (default: test in the window, none headless)\n"
-           "  --online               headless: the connectivity check answers true (default: offline)\n"
-           "  --help                 this text\n"
-           "Window keys: mouse = touch, Left/Right or A/D = tilt, Escape/Backspace = back,\n"
-           "P = pause/resume, F11 = fullscreen.\n";
+    std::string text =
+        "Usage: tavrilo-candy [options]\n"
+        "Each flag works where its letters say: W the window, H headless (--headless),\n"
+        "R a replay (--replay), B the browser page's query (?name=value&...).\n";
+    const std::size_t helpColumn = 33;
+    for (const Flag& f : kFlags) {
+        std::string head = std::string("  --") + f.name;
+        if (f.valueName) head += std::string(" ") + f.valueName;
+        if (head.size() < 24) head.resize(24, ' ');
+        else head += ' ';
+        const unsigned bits[] = {kWindow, kHeadless, kReplay, kBrowser};
+        const char letters[] = {'W', 'H', 'R', 'B'};
+        for (int i = 0; i < 4; ++i) {
+            head += (f.hosts & bits[i]) ? letters[i] : '.';
+            head += ' ';
+        }
+        head.resize(helpColumn, ' ');
+        text += head;
+        for (const char* c = f.help; *c; ++c) {
+            text += *c;
+            if (*c == '\n') text += std::string(helpColumn, ' ');
+        }
+        text += '\n';
+    }
+    text +=
+        "Window keys: mouse = touch, Left/Right or A/D = tilt, Escape/Backspace = back,\n"
+        "P = pause/resume, F11 = fullscreen.\n";
+    return text;
 }
 
 bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
+    std::vector<const Flag*> given;
     for (int i = 1; i < argc; ++i) {
-        const std::string flag = argv[i];
-        auto value = [&](const char* what) -> const char* {
-            if (i + 1 >= argc) {
-                error = flag + " needs " + what;
-                return nullptr;
-            }
-            return argv[++i];
-        };
-        long long number = 0;
-        if (flag == "--headless") {
-            out.headless = true;
-        } else if (flag == "--help" || flag == "-h") {
-            out.help = true;
-        } else if (flag == "--event-log") {
-            out.eventLog = true;
-        } else if (flag == "--autoplay") {
-            out.autoplay = true;
-        } else if (flag == "--online") {
-            out.online = true;
-        } else if (flag == "--ads") {
-            const char* v = value("test or none");
-            if (!v) return false;
-            const std::string mode = v;
-            if (mode == "test") {
-                out.ads = Options::Ads::Test;
-            } else if (mode == "none") {
-                out.ads = Options::Ads::None;
-            } else {
-                error = "--ads takes test or none";
-                return false;
-            }
-        } else if (flag == "--script") {
-            const char* v = value("a file");
-            if (!v) return false;
-            out.scriptPath = v;
-        } else if (flag == "--fps") {
-            const char* v = value("a number");
-            if (!v) return false;
-            if (!parseInt(v, 1, 1000, number)) {
-                error = "--fps takes a whole number from 1 to 1000";
-                return false;
-            }
-            out.fps = static_cast<int>(number);
-        } else if (flag == "--seed") {
-            const char* v = value("a number");
-            if (!v) return false;
-            if (!parseInt(v, 0, (1LL << 62), number)) {
-                error = "--seed takes a non-negative whole number";
-                return false;
-            }
-            out.seed = static_cast<unsigned long long>(number);
-            out.seedGiven = true;
-        } else if (flag == "--window") {
-            const char* v = value("WxH");
-            if (!v) return false;
-            const char* x = std::strchr(v, 'x');
-            long long w = 0, h = 0;
-            if (!x || !parseInt(std::string(v, x).c_str(), 16, 16384, w) || !parseInt(x + 1, 16, 16384, h)) {
-                error = "--window takes WIDTHxHEIGHT in pixels, e.g. 540x960";
-                return false;
-            }
-            out.windowWidth = static_cast<int>(w);
-            out.windowHeight = static_cast<int>(h);
-        } else if (flag == "--data-dir") {
-            const char* v = value("a directory");
-            if (!v) return false;
-            out.dataDir = v;
-        } else if (flag == "--media-dir") {
-            const char* v = value("a directory");
-            if (!v) return false;
-            out.mediaDir = v;
-        } else if (flag == "--ad-config-url") {
-            const char* v = value("a URL");
-            if (!v) return false;
-            out.adConfigUrl = v;
-        } else if (flag == "--ad-list-url") {
-            const char* v = value("a URL");
-            if (!v) return false;
-            out.adListUrl = v;
-        } else if (flag == "--quit-after") {
-            const char* v = value("seconds");
-            if (!v) return false;
-            char* end = nullptr;
-            double seconds = std::strtod(v, &end);
-            if (*end != '\0' || !(seconds > 0) || !std::isfinite(seconds)) {
-                error = "--quit-after takes a positive, finite number of seconds";
-                return false;
-            }
-            out.quitAfter = seconds;
-        } else if (flag == "--record") {
-            const char* v = value("a file");
-            if (!v) return false;
-            out.recordPath = v;
-        } else if (flag == "--replay") {
-            const char* v = value("a file");
-            if (!v) return false;
-            out.replayPath = v;
-            out.headless = true;
-        } else {
-            error = "unknown option " + flag;
-            return false;
+        const std::string word = argv[i];
+        const Flag* flag = word == "-h" ? findFlag("help") : word.rfind("--", 0) == 0 ? findFlag(word.substr(2)) : nullptr;
+        if (!flag) return fail(error, "unknown option " + word);
+        const char* value = nullptr;
+        if (flag->valueName) {
+            if (i + 1 >= argc) return fail(error, word + " needs " + flag->needs);
+            value = argv[++i];
         }
+        if (!flag->read(value, out, error)) return false;
+        given.push_back(flag);
     }
-    if (!out.replayPath.empty() &&
-        (!out.scriptPath.empty() || out.autoplay || out.seedGiven || out.windowWidth > 0)) {
-        error = "--replay takes its inputs, seed and screen from the recording: no --script, "
-                "--autoplay, --seed or --window with it";
-        return false;
+    if (out.help) return true;
+    const Host host = !out.replayPath.empty() ? kReplay : out.headless ? kHeadless : kWindow;
+    for (const Flag* flag : given) {
+        error = refusalFor(*flag, host);
+        if (!error.empty()) return false;
     }
     return true;
 }
 
 std::vector<std::vector<std::string>> recordedOptions(const Options& options) {
     std::vector<std::vector<std::string>> out;
-    if (!options.adConfigUrl.empty()) out.push_back({"--ad-config-url", options.adConfigUrl});
-    if (!options.adListUrl.empty()) out.push_back({"--ad-list-url", options.adListUrl});
-    // As the host decided it (the window's default differs from the headless one's).
-    out.push_back({"--ads", wantsTestAds(options) ? "test" : "none"});
+    for (const Flag& f : kFlags) {
+        if (!f.recorded) continue;
+        const std::string value = f.recordedValue(options);
+        if (!value.empty()) out.push_back({std::string("--") + f.name, value});
+    }
     return out;
 }
 

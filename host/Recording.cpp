@@ -8,6 +8,10 @@
 #include <cstring>
 
 #include "engine/base/Log.h"
+#include "engine/base/Numbers.h"
+#include "engine/os/Os.h"
+#include "host/Bounds.h"
+#include "host/Options.h"
 
 namespace host {
 
@@ -101,37 +105,14 @@ bool splitWords(const std::string& line, std::vector<std::string>& words, std::s
     return true;
 }
 
-bool toDouble(const std::string& text, double& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtod(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(out);
+bool toCoordinate(const std::string& text, float& out) {
+    return eng::parseReal(text, -kMaxCanvasCoordinate, kMaxCanvasCoordinate, out);
 }
+bool toG(const std::string& text, double& out) { return eng::parseReal(text, -kTiltLimitG, kTiltLimitG, out); }
+// Frame numbers and counts: exact in a double, never near overflow.
+bool toFrame(const std::string& text, long long& out) { return eng::parseWhole(text, 0, 1LL << 53, out); }
 
-bool toFloat(const std::string& text, float& out) {
-    if (text.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtof(text.c_str(), &end);
-    return end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(out);
-}
-
-bool toWhole(const std::string& text, long long low, long long high, long long& out) {
-    if (text.empty() || !(std::isdigit(static_cast<unsigned char>(text[0])) || text[0] == '-')) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtoll(text.c_str(), &end, 10);
-    return end == text.c_str() + text.size() && errno != ERANGE && out >= low && out <= high;
-}
-
-bool toSeed(const std::string& text, unsigned long long& out) {
-    if (text.empty() || !std::isdigit(static_cast<unsigned char>(text[0]))) return false;
-    char* end = nullptr;
-    errno = 0;
-    out = std::strtoull(text.c_str(), &end, 10);
-    return end == text.c_str() + text.size() && errno != ERANGE;
-}
+std::string limitText(double limit) { return doubleText(limit); }
 
 bool parsePhase(const std::string& text, Phase& out) {
     for (Phase p : {Phase::Began, Phase::Moved, Phase::Ended, Phase::Cancelled}) {
@@ -164,13 +145,12 @@ bool parseInput(const std::vector<std::string>& w, RecordedInput& in, std::strin
     };
     if (what == "touch") {
         if (!args(4, "PHASE ID X Y")) return false;
-        long long id = 0;
         in.kind = Kind::Touch;
         if (!parsePhase(w[2], in.phase)) return (why = "a touch phase is began, moved, ended or cancelled"), false;
-        if (!toWhole(w[3], -2147483647LL - 1, 2147483647LL, id) || !toFloat(w[4], in.point.x) ||
-            !toFloat(w[5], in.point.y))
-            return (why = "touch takes PHASE ID X Y: a whole ID, finite X and Y"), false;
-        in.touchId = static_cast<int>(id);
+        if (!eng::parseInt(w[3], in.touchId) || !toCoordinate(w[4], in.point.x) || !toCoordinate(w[5], in.point.y))
+            return (why = "touch takes PHASE ID X Y: a whole ID, X and Y from -" + limitText(kMaxCanvasCoordinate) +
+                          " to " + limitText(kMaxCanvasCoordinate)),
+                   false;
     } else if (what == "key") {
         if (!args(2, "NAME down|up")) return false;
         in.kind = Kind::Key;
@@ -180,9 +160,12 @@ bool parseInput(const std::vector<std::string>& w, RecordedInput& in, std::strin
     } else if (what == "tilt") {
         if (!args(4, "X Y Z TIMESTAMP")) return false;
         in.kind = Kind::Tilt;
-        if (!toDouble(w[2], in.reading.x) || !toDouble(w[3], in.reading.y) || !toDouble(w[4], in.reading.z) ||
-            !toDouble(w[5], in.reading.timestamp))
-            return (why = "tilt takes four finite numbers"), false;
+        if (!toG(w[2], in.reading.x) || !toG(w[3], in.reading.y) || !toG(w[4], in.reading.z) ||
+            !eng::parseReal(w[5], 0.0, kMaxTimestampSeconds, in.reading.timestamp))
+            return (why = "tilt takes X Y Z in g, each from -" + limitText(kTiltLimitG) + " to " +
+                          limitText(kTiltLimitG) + ", and a TIMESTAMP from 0 to " + limitText(kMaxTimestampSeconds) +
+                          " seconds"),
+                   false;
     } else if (what == "background" || what == "foreground" || what == "pause" || what == "resume") {
         if (!args(0, "no arguments")) return false;
         in.kind = what == "background"   ? Kind::Background
@@ -197,7 +180,8 @@ bool parseInput(const std::vector<std::string>& w, RecordedInput& in, std::strin
     } else if (what == "step") {
         if (!args(1, "DT")) return false;
         in.kind = Kind::Step;
-        if (!toDouble(w[2], in.dt) || in.dt < 0) return (why = "a step takes a finite DT of 0 or more seconds"), false;
+        if (!eng::parseReal(w[2], 0.0, kMaxStepSeconds, in.dt))
+            return (why = "a step takes DT seconds, from 0 to " + limitText(kMaxStepSeconds)), false;
     } else {
         why = "unknown input " + what;
         return false;
@@ -233,98 +217,210 @@ std::string quoteRecorded(const std::string& bytes) {
     return out;
 }
 
-bool parseRecording(const std::string& text, Recording& out, std::string& error) {
-    out = Recording();
-    // Split by hand, not with std::istringstream: iostreams would bring the locale library into
-    // the browser's download.
-    std::string line;
-    std::size_t next = 0;  // start of the line after `line`
-    int number = 0;
-    enum class Part { Magic, Head, Inputs, Done } part = Part::Magic;
-    bool haveSeed = false, haveScreen = false;
-    auto fail = [&](const std::string& why) {
-        error = "line " + std::to_string(number) + ": " + why;
-        return false;
-    };
-    while (next < text.size()) {
-        const std::size_t end = std::min(text.find('\n', next), text.size());
-        line.assign(text, next, end - next);
-        next = end + 1;
-        ++number;
-        std::vector<std::string> w;
-        std::string why;
-        if (!splitWords(line, w, why)) return fail(why);
-        if (w.empty()) continue;
-        if (part == Part::Done) return fail("nothing may follow the end line");
-        if (part == Part::Magic) {
-            if (w.size() != 3 || w[0] + " " + w[1] != kMagic)
-                return fail("not a recording of this game (it starts with \"" + std::string(kMagic) + " VERSION\")");
-            long long version = 0;
-            if (!toWhole(w[2], 0, 1000000, version) || version != kRecordingVersion)
-                return fail("recording version " + w[2] + "; this build reads version " +
-                            std::to_string(kRecordingVersion));
-            part = Part::Head;
-            continue;
+bool RecordingReader::open(const std::string& path, std::string& error) { return lines_.open(path, error); }
+
+void RecordingReader::openText(std::string text) { lines_.openText(std::move(text)); }
+
+bool RecordingReader::fail(const std::string& why, std::string& error) const {
+    error = "line " + std::to_string(lines_.lineNumber()) + ": " + why;
+    return false;
+}
+
+// The next line that holds words.
+RecordingReader::Read RecordingReader::nextWords(std::vector<std::string>& words, std::string& error) {
+    std::string line, why;
+    while (true) {
+        switch (lines_.next(line)) {
+            case LineReader::Result::End: return Read::End;
+            case LineReader::Result::TooLong:
+                fail("longer than " + std::to_string(LineReader::kMaxLineBytes) + " bytes", error);
+                return Read::Error;
+            case LineReader::Result::Failed:
+                fail("cannot be read: " + lines_.error(), error);
+                return Read::Error;
+            case LineReader::Result::Line: break;
         }
-        if (part == Part::Head) {
-            if (w[0] == "seed") {
-                if (w.size() != 2 || !toSeed(w[1], out.seed)) return fail("seed takes a whole number");
-                haveSeed = true;
-            } else if (w[0] == "screen") {
-                long long sw = 0, sh = 0;
-                if (w.size() != 3 || !toWhole(w[1], 1, 65536, sw) || !toWhole(w[2], 1, 65536, sh))
-                    return fail("screen takes WIDTH HEIGHT in pixels");
-                out.screen = eng::Size(float(sw), float(sh));
-                haveScreen = true;
-            } else if (w[0] == "option") {
-                if (w.size() < 2 || w.size() > 3 || w[1].rfind("--", 0) != 0)
-                    return fail("option takes --NAME and at most one value");
-                out.options.insert(out.options.end(), w.begin() + 1, w.end());
-            } else if (w[0] == "setting") {
-                if (w.size() != 4) return fail("setting takes KEY TYPE VALUE");
-                eng::Settings::Entry e{w[1], w[2], w[3]};
-                long long n = 0;
-                if (e.type == "bool") {
-                    if (e.text != "true" && e.text != "false") return fail("a bool setting is true or false");
-                } else if (e.type == "int") {
-                    if (!toWhole(e.text, -2147483647LL - 1, 2147483647LL, n)) return fail("an int setting is a whole number in the int range");
-                } else if (e.type != "string") {
-                    return fail("a setting's type is bool, int or string");
-                }
-                out.settings.push_back(std::move(e));
-            } else if (w[0] == "inputs") {
-                if (w.size() != 1) return fail("inputs takes no arguments");
-                if (!haveSeed || !haveScreen) return fail("the seed and screen lines come before the inputs");
-                part = Part::Inputs;
-            } else {
-                return fail("unknown line " + w[0] + " before the inputs");
-            }
-            continue;
+        words.clear();
+        if (!splitWords(line, words, why)) {
+            fail(why, error);
+            return Read::Error;
         }
-        // Inputs.
-        if (w[0] == "end") {
-            long long frames = 0;
-            if (w.size() != 2 || !toWhole(w[1], 0, (1LL << 53), frames)) return fail("end takes the number of frames");
-            if (frames != out.frames)
-                return fail("end says " + w[1] + " frames; the file steps " + std::to_string(out.frames));
-            part = Part::Done;
-            continue;
-        }
-        long long frame = 0;
-        if (!toWhole(w[0], 0, (1LL << 53), frame) || w.size() < 2) return fail("an input line starts with its frame number and a kind");
-        if (frame != out.frames)
-            return fail("frame " + w[0] + " out of order: " + std::to_string(out.frames) + " frames were stepped before it");
-        RecordedInput in;
-        in.frame = frame;
-        in.line = number;
-        if (!parseInput(w, in, why)) return fail(why);
-        if (in.kind == RecordedInput::Kind::Step) ++out.frames;
-        out.inputs.push_back(in);
+        if (!words.empty()) return Read::Words;
     }
-    if (part == Part::Magic) return fail("an empty file is no recording");
-    if (part != Part::Done)
-        return fail(part == Part::Head ? "the file ends before its inputs" : "the file ends without its end line (cut short?)");
-    return true;
+}
+
+bool RecordingReader::readHead(Recording& head, std::string& error) {
+    head = Recording();
+    frames_ = 0;
+    ended_ = false;
+    std::vector<std::string> w;
+    switch (nextWords(w, error)) {
+        case Read::Error: return false;
+        case Read::End: return fail("an empty file is no recording", error);
+        case Read::Words: break;
+    }
+    if (w.size() != 3 || w[0] + " " + w[1] != kMagic)
+        return fail("not a recording of this game (it starts with \"" + std::string(kMagic) + " VERSION\")", error);
+    long long version = 0;
+    if (!eng::parseWhole(w[2], 0, 1000000, version) || version != kRecordingVersion)
+        return fail("recording version " + w[2] + "; this build reads version " + std::to_string(kRecordingVersion),
+                    error);
+    bool haveSeed = false, haveScreen = false;
+    while (true) {
+        switch (nextWords(w, error)) {
+            case Read::Error: return false;
+            case Read::End: return fail("the file ends before its inputs", error);
+            case Read::Words: break;
+        }
+        if (w[0] == "seed") {
+            long long seed = 0;
+            if (w.size() != 2 || !eng::parseWhole(w[1], 0, kMaxSeed, seed))
+                return fail("seed takes a whole number from 0 to " + std::to_string(kMaxSeed), error);
+            head.seed = static_cast<unsigned long long>(seed);
+            haveSeed = true;
+        } else if (w[0] == "screen") {
+            long long sw = 0, sh = 0;
+            if (w.size() != 3 || !eng::parseWhole(w[1], 1, kMaxWindowSide, sw) ||
+                !eng::parseWhole(w[2], 1, kMaxWindowSide, sh))
+                return fail("screen takes WIDTH HEIGHT in pixels, each from 1 to " + std::to_string(kMaxWindowSide),
+                            error);
+            head.screen = eng::Size(float(sw), float(sh));
+            haveScreen = true;
+        } else if (w[0] == "option") {
+            if (w.size() != 3) return fail("option takes --NAME and its value", error);
+            const Flag* flag = w[1].rfind("--", 0) == 0 ? findFlag(w[1].substr(2)) : nullptr;
+            if (!flag || !flag->recorded) {
+                std::string carried;
+                for (const Flag& f : flagTable()) {
+                    if (f.recorded) carried += std::string(carried.empty() ? "" : ", ") + "--" + f.name;
+                }
+                return fail(w[1] + " is not an option a recording carries (those are " + carried + ")", error);
+            }
+            Options scratch;  // the reader checks the value; the replay applies it
+            std::string why;
+            if (!flag->read(w[2].c_str(), scratch, why) || w[2].find('\0') != std::string::npos)
+                return fail(why.empty() ? w[1] + " takes no NUL byte" : why, error);
+            head.options.emplace_back(w[1], w[2]);
+        } else if (w[0] == "setting") {
+            if (w.size() != 4) return fail("setting takes KEY TYPE VALUE", error);
+            eng::Settings::Entry e{w[1], w[2], w[3]};
+            int n = 0;
+            if (e.type == "bool") {
+                if (e.text != "true" && e.text != "false") return fail("a bool setting is true or false", error);
+            } else if (e.type == "int") {
+                if (!eng::parseInt(e.text, n)) return fail("an int setting is a whole number in the int range", error);
+            } else if (e.type != "string") {
+                return fail("a setting's type is bool, int or string", error);
+            }
+            head.settings.push_back(std::move(e));
+        } else if (w[0] == "inputs") {
+            if (w.size() != 1) return fail("inputs takes no arguments", error);
+            if (!haveSeed || !haveScreen) return fail("the seed and screen lines come before the inputs", error);
+            return true;
+        } else {
+            return fail("unknown line " + w[0] + " before the inputs", error);
+        }
+    }
+}
+
+RecordingReader::Next RecordingReader::next(RecordedInput& in, std::string& error) {
+    std::vector<std::string> w;
+    switch (nextWords(w, error)) {
+        case Read::Error: return Next::Error;
+        case Read::End:
+            if (ended_) return Next::End;
+            fail("the file ends without its end line (cut short?)", error);
+            return Next::Error;
+        case Read::Words: break;
+    }
+    if (ended_) {
+        fail("nothing may follow the end line", error);
+        return Next::Error;
+    }
+    if (w[0] == "end") {
+        long long frames = 0;
+        if (w.size() != 2 || !toFrame(w[1], frames)) {
+            fail("end takes the number of frames", error);
+            return Next::Error;
+        }
+        if (frames != frames_) {
+            fail("end says " + w[1] + " frames; the file steps " + std::to_string(frames_), error);
+            return Next::Error;
+        }
+        ended_ = true;
+        return next(in, error);  // only blank lines may follow
+    }
+    long long frame = 0;
+    if (!toFrame(w[0], frame) || w.size() < 2) {
+        fail("an input line starts with its frame number and a kind", error);
+        return Next::Error;
+    }
+    if (frame != frames_) {
+        fail("frame " + w[0] + " out of order: " + std::to_string(frames_) + " frames were stepped before it", error);
+        return Next::Error;
+    }
+    in = RecordedInput();
+    in.frame = frame;
+    in.line = lines_.lineNumber();
+    std::string why;
+    if (!parseInput(w, in, why)) {
+        fail(why, error);
+        return Next::Error;
+    }
+    if (in.kind == RecordedInput::Kind::Step) ++frames_;
+    return Next::Input;
+}
+
+namespace {
+
+// Reads every input of an opened recording, handing each to `each`.
+template <typename Each>
+bool readRecording(RecordingReader& reader, Recording& out, std::string& error, Each each) {
+    if (!reader.readHead(out, error)) return false;
+    RecordedInput in;
+    while (true) {
+        switch (reader.next(in, error)) {
+            case RecordingReader::Next::Error: return false;
+            case RecordingReader::Next::End: out.frames = reader.frames(); return true;
+            case RecordingReader::Next::Input: each(in); break;
+        }
+    }
+}
+
+}  // namespace
+
+bool parseRecording(const std::string& text, Recording& out, std::string& error) {
+    RecordingReader reader;
+    reader.openText(text);
+    return readRecording(reader, out, error, [&out](const RecordedInput& in) { out.inputs.push_back(in); });
+}
+
+bool checkRecording(const std::string& path, Recording& head, std::string& error) {
+    RecordingReader reader;
+    std::string why;
+    if (!reader.open(path, why)) {
+        error = "cannot read recording " + path + ": " + why;
+        return false;
+    }
+    std::vector<bool> answers;
+    const bool whole = readRecording(reader, head, why, [&answers](const RecordedInput& in) {
+        if (in.kind == RecordedInput::Kind::Online) answers.push_back(in.pressed);
+    });
+    head.onlineAnswers = std::move(answers);
+    if (!whole) error = path + ": " + why;
+    return whole;
+}
+
+void applyRecording(const Recording& head, Options& options) {
+    for (const auto& [name, value] : head.options) {
+        std::string ignored;  // checked when read
+        if (const Flag* flag = findFlag(name.substr(2))) flag->read(value.c_str(), options, ignored);
+    }
+    options.headless = true;
+    options.seedGiven = true;
+    options.seed = head.seed;
+    options.windowWidth = int(head.screen.width);
+    options.windowHeight = int(head.screen.height);
 }
 
 // ---- writing ----------------------------------------------------------------------------------
@@ -333,7 +429,7 @@ Recorder::~Recorder() { finish(); }
 
 bool Recorder::open(const std::string& path, std::string& error) {
     finish();
-    file_ = std::fopen(path.c_str(), "w");
+    file_ = eng::os::openFile(path, "w");
     if (!file_) {
         error = "cannot write " + path + ": " + std::strerror(errno);
         return false;

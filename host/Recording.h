@@ -7,7 +7,8 @@
 //   tavrilo-candy recording 1          format name and version
 //   seed 1234                          the random source's seed
 //   screen 540 960                     the surface at launch, pixels (picks the canvas fit)
-//   option --ad-list-url "http://…"    an option that shaped the run (zero or more)
+//   option --ad-list-url "http://…"    a flag that shaped the run (zero or more): only the flags
+//                                      the flag table marks as recorded (the ad endpoints, --ads)
 //   setting Gun int 120                a stored value at launch: KEY bool|int|string VALUE
 //   inputs                             the inputs follow
 //   F touch began|moved|ended|cancelled ID X Y    a touch, canvas points
@@ -22,17 +23,25 @@
 // F is the frame the line belongs to: the number of steps before it. Inputs come in the order
 // they were delivered, each before the step of its frame. Strings are double-quoted, with a
 // backslash before a quote or a backslash and \xHH for control bytes; numbers are written so
-// they read back exactly.
+// they read back exactly, and read through the shared parsers within host/Bounds.h.
+//
+// A recording is data from anyone (a bug report): no item names a path, an output file or the
+// data folder, and any other item is an error naming its line. A file is read line by line
+// (host/LineReader.h), so its size costs no memory: the replay reads it once to check it whole,
+// then again as it plays.
 //
 // Threads: the game thread only.
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/base/Geometry.h"
 #include "engine/input/Events.h"
 #include "engine/storage/Settings.h"
+#include "host/LineReader.h"
+#include "host/Options.h"
 
 namespace host {
 
@@ -55,16 +64,51 @@ struct RecordedInput {
 struct Recording {
     unsigned long long seed = 0;
     eng::Size screen;                           // pixels
-    std::vector<std::string> options;           // command-line words, e.g. {"--ad-list-url", "http://…"}
+    // Recorded flags, each {flag with its dashes, value}, e.g. {"--ad-list-url", "http://…"}:
+    // only flags the flag table marks as recorded, their values already checked by its readers.
+    std::vector<std::pair<std::string, std::string>> options;
     std::vector<eng::Settings::Entry> settings; // stored values at launch
-    std::vector<RecordedInput> inputs;
+    std::vector<RecordedInput> inputs;          // parseRecording only
+    std::vector<bool> onlineAnswers;            // checkRecording only: the connectivity answers, in order
     long long frames = 0;
 };
 
-// Reads a whole recording. False, with a message that names the line, for anything that is not
-// a complete recording of this version (unknown lines, bad numbers, frames out of order, no end
-// line, a step count that does not match the end line).
+// Reads a recording item by item: first its head (up to the `inputs` line), then one input at a
+// time. Every message names the line.
+class RecordingReader {
+public:
+    // False, with the system's reason, when the file cannot be opened.
+    bool open(const std::string& path, std::string& error);
+    void openText(std::string text);
+    // Fills head's seed, screen, options and settings. False for anything that is not the head
+    // of a recording of this version.
+    bool readHead(Recording& head, std::string& error);
+    enum class Next { Input, End, Error };
+    // Input: `in` holds the next input. End: the end line came, its count matches the steps, and
+    // nothing but blank lines follows it. Error: anything else (frames out of order, a bad line,
+    // no end line).
+    Next next(RecordedInput& in, std::string& error);
+    long long frames() const { return frames_; }
+
+private:
+    enum class Read { Words, End, Error };
+    Read nextWords(std::vector<std::string>& words, std::string& error);
+    bool fail(const std::string& why, std::string& error) const;
+
+    LineReader lines_;
+    long long frames_ = 0;
+    bool ended_ = false;
+};
+
+// Reads a whole recording held in memory, its inputs into out.inputs. False, with a message that
+// names the line, for anything that is not a complete recording of this version.
 bool parseRecording(const std::string& text, Recording& out, std::string& error);
+// Reads the file at path once, whole, to check it, keeping only its head and what the
+// connectivity query answered (head.onlineAnswers). The message names the file and the line.
+bool checkRecording(const std::string& path, Recording& head, std::string& error);
+// Makes options those of the recorded run: its seed, screen and recorded flags. (A replay's
+// command line cannot give those, so nothing of it is overridden.)
+void applyRecording(const Recording& head, Options& options);
 
 // Writes a recording while the session runs. Each frame's lines reach the file when its step is
 // written, so a session that dies leaves every frame it finished (but no end line).

@@ -2,7 +2,6 @@
 
 #include <vector>
 
-
 namespace web {
 
 namespace {
@@ -14,27 +13,27 @@ int hexValue(char c) {
     return -1;
 }
 
-// Flags of the command line that have no meaning in a page: the page has no script file, frame
-// rate of its own, folders or help text.
-bool unusedInBrowser(const std::string& name) {
-    static const char* const kNames[] = {"headless", "script", "fps", "data-dir", "media-dir", "help", "h",
-                                         "record", "replay", "online"};
-    for (const char* n : kNames) {
-        if (name == n) return true;
+// Applies one item; "" when it applied, else why it is skipped.
+std::string applyItem(const std::string& name, bool hasValue, const std::string& value, host::Options& options) {
+    if (name.empty() || name[0] == '-') return "not a flag name";
+    const host::Flag* flag = host::findFlag(name);
+    if (!flag) return "unknown option --" + name;
+    const std::string refusal = host::refusalFor(*flag, host::kBrowser);
+    if (!refusal.empty()) return refusal;
+    std::string error;
+    if (!flag->valueName) {
+        // A switch may also be written name=1 / name=true, and left off with name=0 / name=false.
+        if (hasValue && value == "0") return "";
+        if (hasValue && value == "false") return "";
+        if (hasValue && !value.empty() && value != "1" && value != "true") return name + " takes no value";
+        flag->read(nullptr, options, error);
+        return "";
     }
-    return false;
-}
-
-// Runs the command-line parser over one flag (and its value, if given) on a copy of the options.
-bool parseOne(const std::string& name, const std::string* value, host::Options& options, std::string& error) {
-    std::string flag = "--" + name;
-    std::vector<char*> argv = {const_cast<char*>("page"), flag.data()};
-    std::string valueCopy = value ? *value : std::string();
-    if (value) argv.push_back(valueCopy.data());
-    host::Options trial = options;
-    if (!host::parseOptions(int(argv.size()), argv.data(), trial, error)) return false;
+    if (!hasValue) return "--" + name + " needs " + flag->needs;
+    host::Options trial = options;  // a refused value changes nothing
+    if (!flag->read(value.c_str(), trial, error)) return error;
     options = trial;
-    return true;
+    return "";
 }
 
 }  // namespace
@@ -66,35 +65,10 @@ host::Options optionsFromQuery(const std::string& query, std::vector<std::string
         start = end + 1;
         if (item.empty()) continue;
         const std::size_t eq = item.find('=');
-        const std::string name = percentDecode(item.substr(0, eq));
         const bool hasValue = eq != std::string::npos;
-        const std::string value = hasValue ? percentDecode(item.substr(eq + 1)) : std::string();
-        if (name.empty() || name[0] == '-') {
-            warnings.push_back("query item \"" + item + "\" ignored: not a flag name");
-            continue;
-        }
-        if (unusedInBrowser(name)) {
-            warnings.push_back("query item \"" + item + "\" ignored: --" + name + " is not used in the browser");
-            continue;
-        }
-        std::string error;
-        // A flag that stands alone (event-log, autoplay) may also be written name=1 / name=true.
-        host::Options bare = options;
-        if (parseOne(name, nullptr, bare, error)) {
-            if (!hasValue || value == "1" || value == "true" || value.empty()) {
-                options = bare;
-            } else if (value != "0" && value != "false") {
-                warnings.push_back("query item \"" + item + "\" ignored: " + name + " takes no value");
-            }
-            continue;
-        }
-        if (!hasValue) {
-            warnings.push_back("query item \"" + item + "\" ignored: " + error);
-            continue;
-        }
-        if (!parseOne(name, &value, options, error)) {
-            warnings.push_back("query item \"" + item + "\" ignored: " + error);
-        }
+        const std::string why = applyItem(percentDecode(item.substr(0, eq)), hasValue,
+                                          hasValue ? percentDecode(item.substr(eq + 1)) : std::string(), options);
+        if (!why.empty()) warnings.push_back("query item \"" + item + "\" ignored: " + why);
     }
     return options;
 }

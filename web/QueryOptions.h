@@ -1,10 +1,11 @@
 #pragma once
-// The page's address carries the window's command-line flags as a query string:
+// The page's address carries the game's flags as a query string:
 // `index.html?event-log&seed=7&ad-config-url=http%3A%2F%2F…&autoplay`. Each item is `name` or
-// `name=value` (percent-encoded, `+` for a space) and means `--name [value]`; every item is read
-// by the same parser as the command line (host::parseOptions). An item that parser refuses, or
-// a flag that has no meaning in a browser (headless, script, folders, …), is skipped with a
-// warning; the others still apply, so the game always starts.
+// `name=value` (percent-encoded, `+` for a space) and means `--name [value]`, read by the flag
+// table's own readers (host/Options.h). An item the table does not know, a flag the browser
+// cannot honour (its table row leaves out the browser: headless, script, folders, …) or a value
+// its reader refuses is skipped with one warning naming it; the others still apply, so the game
+// always starts.
 #include <string>
 #include <vector>
 

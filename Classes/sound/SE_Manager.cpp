@@ -1,5 +1,7 @@
 #include "sound/SE_Manager.h"
 
+#include <algorithm>
+
 #include "engine/audio/Audio.h"
 #include "engine/base/Random.h"
 #include "engine/storage/Settings.h"
@@ -22,9 +24,16 @@ const char* const kEffectDeadTop = "Sound/dead_top.mp3";
 const char* const kEffectDeadBottom = "Sound/dead_bottom.mp3";
 const char* const kEffectLand = "Sound/land.mp3";
 
-// Room for a long session's effects up front, so remembering an effect during play does not
-// have to grow the list (4 bytes per effect; a landing or a candy every half second or so).
-constexpr std::size_t kEffectIdsReserved = 8192;
+// Room for more effects than ever play at once (a landing, a candy and a button at most, each
+// a fraction of a second long), so remembering an effect during play does not grow the list.
+constexpr std::size_t kEffectIdsReserved = 64;
+
+// A play that has ended (or never started) is no use to stop or to set a volume on.
+bool mayStillPlay(int id) {
+    const eng::AudioState state = eng::Audio::getState(id);
+    return state == eng::AudioState::Playing || state == eng::AudioState::Paused ||
+           state == eng::AudioState::Initialising;
+}
 
 }  // namespace
 
@@ -85,7 +94,14 @@ void SE_Manager::customPlayBackgroundMusic(std::string path, bool loop) {
 
 int SE_Manager::customPlayEffect(std::string path, bool loop, bool remember) {
     const int id = eng::Audio::play(path, loop, vol_Effect);
-    if (remember) v_Effect.push_back(id);
+    if (remember) {
+        // Kept to the effects that may still play: the list once grew by one id per effect for
+        // the life of the process (megabytes over a long session) and every volume change
+        // walked all of it.
+        v_Effect.erase(std::remove_if(v_Effect.begin(), v_Effect.end(), [](int old) { return !mayStillPlay(old); }),
+                       v_Effect.end());
+        v_Effect.push_back(id);
+    }
     return id;
 }
 

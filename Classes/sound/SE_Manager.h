@@ -13,8 +13,10 @@ public:
     // Volumes 0.0..1.0 used for every start; 0.0 until preloadAllSound applies the switch.
     static float vol_BG;
     static float vol_Effect;
-    // Play ids of the effects started with the remember flag, oldest first. Entries stay for the
-    // life of the process (the player ignores ids whose play has ended).
+    // Play ids of the effects started with the remember flag, oldest first, that may still be
+    // playing: each remembered start first drops the ids whose play has ended (the audio player
+    // reports them stopped or failed), so the list holds the effects playing or paused, plus
+    // ended ones only until the next remembered start.
     static std::vector<int> v_Effect;
 
     static constexpr int kNoPlay = -99999;

@@ -5,6 +5,8 @@
 #include "desktop/Headless.h"
 #include "desktop/Window.h"
 #include "desktop/WindowsProcess.h"
+#include "desktop/main/ReplayFolder.h"
+#include "engine/base/Log.h"
 #include "engine/os/Os.h"
 #include "host/HostCore.h"
 #include "host/Options.h"
@@ -22,6 +24,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo-candy: %s\n\n%s", error.c_str(), host::usageText().c_str());
         return 2;
     }
+    eng::setLogLevel(options.logLevel);
     if (options.help) {
         std::fputs(host::usageText().c_str(), stdout);
         return 0;
@@ -32,14 +35,16 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrilo-candy: %s\n", error.c_str());
         return 2;
     }
+    desktop::removeLeftoverReplayFolders();
     // A replay starts from the recorded settings alone: in a fresh folder unless one is given.
-    std::string scratchDir;
+    // Declared before the game so that it goes after the store is closed.
+    desktop::ReplayFolder scratch;
     if (replaying && options.dataDir.empty()) {
-        scratchDir = options.dataDir = eng::os::makeTempFolder("tavrilo-replay-");
-        if (scratchDir.empty()) {
-            std::fprintf(stderr, "tavrilo-candy: cannot make a folder for the replay's settings\n");
+        if (!scratch.create(error)) {
+            std::fprintf(stderr, "tavrilo-candy: no folder for the replay's settings: %s\n", error.c_str());
             return 1;
         }
+        options.dataDir = scratch.path();
     }
     int code = 0;
     {
@@ -54,6 +59,5 @@ int main(int argc, char** argv) {
         host.quit();  // scenes, downloads (cancelled), recording, settings store
     }
     std::fflush(stdout);
-    if (!scratchDir.empty()) eng::os::removeTree(scratchDir);
     return code;
 }

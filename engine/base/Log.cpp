@@ -8,7 +8,7 @@
 namespace eng {
 
 namespace {
-std::atomic<bool> g_debugEnabled{false};
+std::atomic<LogLevel> g_leastLevel{LogLevel::Info};
 std::mutex& logMutex() {
     static std::mutex m;
     return m;
@@ -26,10 +26,11 @@ EventLogState& eventState() {
 }
 }  // namespace
 
-void setDebugLogEnabled(bool on) { g_debugEnabled = on; }
+void setLogLevel(LogLevel least) { g_leastLevel = least; }
+LogLevel logLevel() { return g_leastLevel; }
 
 void logMessage(LogLevel level, const char* tag, const char* format, ...) {
-    if (level == LogLevel::Debug && !g_debugEnabled) return;
+    if (static_cast<int>(level) < static_cast<int>(g_leastLevel.load())) return;
     char letter = 'D';
     switch (level) {
         case LogLevel::Debug: letter = 'D'; break;

@@ -14,7 +14,9 @@ void logMessage(LogLevel level, const char* tag, const char* format, ...)
 #define ENG_LOGI(tag, ...) ::eng::logMessage(::eng::LogLevel::Info, tag, __VA_ARGS__)
 #define ENG_LOGW(tag, ...) ::eng::logMessage(::eng::LogLevel::Warn, tag, __VA_ARGS__)
 #define ENG_LOGE(tag, ...) ::eng::logMessage(::eng::LogLevel::Error, tag, __VA_ARGS__)
-void setDebugLogEnabled(bool on);  // Debug lines are dropped unless enabled (default off)
+// Lines less severe than the level are dropped (default Info: Debug lines are dropped). Any thread.
+void setLogLevel(LogLevel least);
+LogLevel logLevel();
 
 // The event log: "t=SECONDS KIND ARGS..." written where the game meets the platform.
 // Game thread only. Disabled by default; the headless runner and --event-log switch it on.

@@ -97,7 +97,7 @@ void EventDispatcher::removeEventListener(EventListener* listener) {
     listener->registered_ = false;
     hasRemoved_ = true;
     dropClaims(listener);
-    for (auto& state : touches_) {
+    for (auto& [id, state] : touches_) {
         auto& c = state->claimants;
         c.erase(std::remove(c.begin(), c.end(), listener), c.end());
     }
@@ -116,7 +116,7 @@ void EventDispatcher::removeEventListenersForTarget(Node* node) {
     }
     if (!any) return;
     hasRemoved_ = true;
-    for (auto& state : touches_) {
+    for (auto& [id, state] : touches_) {
         auto& c = state->claimants;
         c.erase(std::remove_if(c.begin(), c.end(), [](EventListener* l) { return !l->registered_; }), c.end());
     }
@@ -131,7 +131,7 @@ void EventDispatcher::removeAllEventListeners() {
             hasRemoved_ = true;
         }
     }
-    for (auto& state : touches_) state->claimants.clear();
+    for (auto& [id, state] : touches_) state->claimants.clear();
     if (!dispatching_ && hasRemoved_) purgeRemoved();
 }
 
@@ -240,25 +240,22 @@ void EventDispatcher::endDispatch() {
 // ---- touches ---------------------------------------------------------------------------------
 
 EventDispatcher::TouchState* EventDispatcher::stateFor(int id) {
-    for (auto& state : touches_) {
-        if (state->active && state->id == id) return state.get();
-    }
-    return nullptr;
+    const auto it = touches_.find(id);
+    return it == touches_.end() ? nullptr : it->second.get();
 }
 
 Touch* EventDispatcher::touchFor(int id, bool create) {
     if (TouchState* state = stateFor(id)) return &state->touch;
     if (!create) return nullptr;
     TouchState* state = nullptr;
-    for (auto& s : touches_) {
-        if (!s->active) {
-            state = s.get();
-            break;
-        }
-    }
-    if (!state) {
-        touches_.emplace_back(new TouchState());
-        state = touches_.back().get();
+    if (!spareTouches_.empty()) {
+        TouchMap::node_type node = std::move(spareTouches_.back());
+        spareTouches_.pop_back();
+        node.key() = id;
+        state = node.mapped().get();
+        touches_.insert(std::move(node));
+    } else {
+        state = touches_.emplace(id, std::make_unique<TouchState>()).first->second.get();
     }
     state->id = id;
     state->active = true;
@@ -267,13 +264,16 @@ Touch* EventDispatcher::touchFor(int id, bool create) {
 }
 
 void EventDispatcher::forgetTouch(int id) {
-    TouchState* state = stateFor(id);
-    if (!state) return;
+    const auto it = touches_.find(id);
+    if (it == touches_.end()) return;
+    TouchState* state = it->second.get();
     for (EventListener* l : state->claimants) {
         static_cast<EventListenerTouchOneByOne*>(l)->claimedTouches.erase(id);
     }
     state->claimants.clear();
     state->active = false;
+    // The state stays where it is (a dispatch under way may still hold it); only its node moves.
+    spareTouches_.push_back(touches_.extract(it));
 }
 
 void EventDispatcher::dispatchTouch(TouchPhase phase, int touchId, const Vec2& location) {

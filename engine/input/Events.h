@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/base/Geometry.h"
@@ -148,7 +149,12 @@ public:
 private:
     struct TouchState;
     std::vector<EventListener*> listeners_;  // retained; unregistered ones wait for purgeRemoved
-    std::vector<std::unique_ptr<TouchState>> touches_;  // reused: never shrinks
+    // The touches under way by id, so each dispatch finds its touch in constant time however many
+    // never ended. An ended touch's node waits in spareTouches_ for the next one to begin, so
+    // touches allocate nothing in steady state.
+    using TouchMap = std::unordered_map<int, std::unique_ptr<TouchState>>;
+    TouchMap touches_;
+    std::vector<TouchMap::node_type> spareTouches_;
     // One ordered list per dispatch depth (a listener may dispatch again), kept for reuse so a
     // dispatch allocates nothing in steady state.
     std::vector<std::unique_ptr<std::vector<EventListener*>>> scratch_;

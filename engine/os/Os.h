@@ -82,6 +82,48 @@ private:
     int errno_ = 0;
 };
 
+// An exclusive lock the system holds on a lock file for as long as its handle is open, dropped
+// when the process ends however it ends (exit, crash, SIGKILL), so a killed holder never leaves a
+// stale lock. Nothing is written to the file and it is never removed (removing a lock file
+// another process is opening would let two in). The lock belongs to the open handle, not to the
+// process: a second FolderLock on the same file in the same process is refused too. A program the
+// game starts (a browser) never inherits it.
+// POSIX: flock(2) on an O_CLOEXEC descriptor (closing some other descriptor of the file, as with
+// fcntl locks, never drops it; a forked child shares it rather than taking it over; in the
+// browser it succeeds without locking anything). Windows: LockFileEx on a handle that is not
+// inherited.
+// Lifetime: held from a successful acquire() until release() or destruction. One thread at a time.
+class FolderLock {
+public:
+    enum class Result {
+        Held,         // this object holds the lock now
+        InUse,        // another holder has it; nothing was changed
+        Unavailable,  // no lock could be taken at all (the file cannot be made, the file system
+                      // has no locks); `why` says what failed
+    };
+
+    FolderLock() = default;
+    ~FolderLock() { release(); }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+    // Creates the lock file at path when missing and tries to take its lock without waiting.
+    // Releases any lock this object held first.
+    Result acquire(const std::string& path, std::string& why);
+    void release();
+    bool held() const { return handle_ != kNone; }
+
+private:
+#ifdef _WIN32
+    using Handle = void*;
+    static constexpr Handle kNone = nullptr;
+#else
+    using Handle = int;
+    static constexpr Handle kNone = -1;
+#endif
+    Handle handle_ = kNone;
+};
+
 // ---- folders the system names ------------------------------------------------------------------
 
 // The per-user folder applications keep their data in: $XDG_DATA_HOME, else ~/.local/share (only

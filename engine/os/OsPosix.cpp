@@ -7,6 +7,7 @@
 #ifndef __EMSCRIPTEN__
 #include <spawn.h>
 #endif
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <sys/wait.h>
@@ -183,6 +184,40 @@ void StagedFile::discard() {
         ::unlink(path_.c_str());
         path_.clear();
     }
+}
+
+FolderLock::Result FolderLock::acquire(const std::string& path, std::string& why) {
+    release();
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0644);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        why = errnoText("cannot open " + path, errno);
+        return Result::Unavailable;
+    }
+    int rc = 0;
+    do {
+        rc = ::flock(fd, LOCK_EX | LOCK_NB);
+    } while (rc != 0 && errno == EINTR);
+    if (rc != 0) {
+        const int err = errno;
+        ::close(fd);
+        if (err == EWOULDBLOCK) {
+            why = path + " is locked by another process";
+            return Result::InUse;
+        }
+        why = errnoText("cannot lock " + path, err);
+        return Result::Unavailable;
+    }
+    handle_ = fd;
+    return Result::Held;
+}
+
+void FolderLock::release() {
+    if (handle_ == kNone) return;
+    ::close(handle_);  // drops the lock with the last descriptor of it
+    handle_ = kNone;
 }
 
 // ---- folders -----------------------------------------------------------------------------------

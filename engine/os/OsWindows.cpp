@@ -266,6 +266,37 @@ void StagedFile::discard() {
     }
 }
 
+FolderLock::Result FolderLock::acquire(const std::string& path, std::string& why) {
+    release();
+    // Shared read/write/delete so another game can open the file and find the lock taken.
+    HANDLE h = CreateFileW(wide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+        why = errorText("cannot open " + path, GetLastError());
+        return Result::Unavailable;
+    }
+    OVERLAPPED at{};
+    if (!LockFileEx(h, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        const DWORD error = GetLastError();
+        CloseHandle(h);
+        if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) {
+            why = path + " is locked by another process";
+            return Result::InUse;
+        }
+        why = errorText("cannot lock " + path, error);
+        return Result::Unavailable;
+    }
+    handle_ = h;
+    return Result::Held;
+}
+
+void FolderLock::release() {
+    if (handle_ == kNone) return;
+    CloseHandle(handle_);  // the system drops the lock with the handle
+    handle_ = kNone;
+}
+
 // ---- folders -----------------------------------------------------------------------------------
 
 std::string userDataFolder() {

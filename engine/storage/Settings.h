@@ -1,12 +1,25 @@
 #pragma once
 // Persistent key-value settings (bool, int, string) in one SQLite database in the writable
-// directory. A key never written reads as false, 0 or "". Every set returns only after its value
-// is committed, so it survives a crash or a kill of the process right after the call (a power
-// loss may drop the sets made since the last checkpoint, never the file); a store file that is
-// corrupt or not a database is moved aside (kept), logged, and a fresh store is started.
+// directory. A key never written reads as false, 0 or "". Reads come from memory; every set is
+// committed before it returns, so it survives a crash or a kill of the process right after the
+// call (a power loss may drop the sets made since the last checkpoint, never the file).
+//
+// Writes that fail converge. When a commit fails (a full disk, an I/O error) the values stay in
+// memory, where the game reads them, and pending: they are committed again, all together in one
+// transaction, with the next write, on a retry every kRetrySeconds of game time (update(), fed by
+// the frame loop's dt), when the app goes to the background and at close. So a batch stays whole
+// from its first try to its last, and a later write never reaches the file without the earlier
+// ones. The write-failure observer hears when commits start failing and when the store has caught
+// up again.
+//
+// A store file that is corrupt, not a database or not ours is moved aside (kept), logged, and a
+// fresh store is started: at open, and when a write finds the file's header damaged while the
+// game runs (then every value in memory is written to the fresh store, so nothing is lost).
+// One game per data folder: open() takes the folder's lock (os::FolderLock in engine/os/Os.h) before
+// it touches anything; when another game holds it, it opens and writes nothing.
 // The store keeps a write-ahead log; a set never waits for a checkpoint, which a worker thread
 // runs (engine/storage/Journal.h says how, and what builds without threads do instead).
-// Each set writes a `set` event-log line. Game thread only.
+// Each set writes a `set` event-log line, whether or not its commit succeeded. Game thread only.
 //
 // Values keep the type they were written with. Reading a key as another type converts:
 //   getInt:    bool -> 1/0; string -> its value if the whole string is a decimal int, else default
@@ -28,10 +41,17 @@ public:
         std::string text;
     };
 
-    // Opens (or creates) "<dir>/settings.db". Called by the platform at start; calling it again
-    // with another directory closes the first store. Returns false only if no store could be made
-    // at all (then values live in memory for this process).
+    // Seconds of game time between two tries of a commit that failed.
+    static constexpr double kRetrySeconds = 0.5;
+
+    // Opens (or creates) "<dir>/settings.db", after taking the lock of dir ("<dir>/settings.lock").
+    // Called by the platform at start; calling it again with another directory closes the first
+    // store. Returns false if no store could be made at all (then values live in memory for this
+    // process) or if another game holds the folder (folderInUse(); nothing was opened or written).
     static bool open(const std::string& directory);
+    // The last open() found the folder locked by another game.
+    static bool folderInUse();
+    // Commits what is pending (a last try), then closes the store and releases the folder.
     static void close();
     static bool getBool(const std::string& key, bool defaultValue = false);
     static int getInt(const std::string& key, int defaultValue = 0);
@@ -45,24 +65,38 @@ public:
     // Every stored value, sorted by key (what a recording of a session starts from).
     static std::vector<Entry> entries();
 
-    // The app went to the background: the log is folded into the main file soon, on the worker
-    // thread (this returns at once), so everything written is in the main file while the app may
-    // be stopped. Called by the host. The store's close does the same, waiting for it.
+    // The app went to the background: pending values are tried again, and the log is folded
+    // into the main file soon, on the worker thread (this returns at once), so everything written
+    // is in the main file while the app may be stopped. Called by the host. The store's close does
+    // the same, waiting for it.
     static void didEnterBackground();
+    // Advances the retry timer by the frame's dt (seconds of game time); a commit that failed is
+    // tried again every kRetrySeconds. Called by the host once per frame; nothing happens while
+    // nothing is pending. The timer reads no clock of its own.
+    static void update(double seconds);
+    // Some value in memory has not reached the file yet (its commit failed).
+    static bool writesPending();
+    // Called on the game thread with true when commits start failing (the values are kept in
+    // memory and retried), and with false once everything pending has been committed. After the
+    // `set` lines of the write that failed. Stays across open and close; an empty function
+    // removes it.
+    static void setWriteFailureObserver(std::function<void(bool failing)> observer);
 
     // Called on the game thread after every committed write: once for each set that committed on
     // its own (batch false), once for each outermost batch that committed a set (batch true),
-    // after the `set` lines. `changed` holds what that commit stored: the key's entry as
-    // entries() gives it, one per key in the order first set (a key set twice in a batch appears
-    // once, with its last value). Never for a write kept in memory only or one that failed. The
-    // browser host writes each commit's keys into the browser's storage from it. The observer must
-    // not write settings. Stays across open and close; an empty function removes it.
+    // after the `set` lines. Never for a write kept in memory only or one that failed; a commit
+    // that catches up with earlier writes that had failed is heard once, with batch true.
+    // `changed` holds what that commit stored: each key's entry as entries() gives it, one per
+    // key in the order first set (a key set twice appears once, with its last value). The browser
+    // host writes each commit's keys into the browser's storage from it. The observer must not
+    // write settings. Stays across open and close; an empty function removes it.
     using CommitObserver = std::function<void(bool batch, const std::vector<Entry>& changed)>;
     static void setCommitObserver(CommitObserver observer);
 
     // Sets between beginBatch and commitBatch are committed together: a crash or kill in between
     // keeps none of them, so a change made of several keys is never half-stored. Their `set` lines
-    // are written once the batch has committed. Batches nest; only the outermost commits.
+    // are written once the outermost commitBatch has tried the commit. Batches nest; only the
+    // outermost commits.
     static void beginBatch();
     static void commitBatch();
     class Batch {

@@ -1,10 +1,14 @@
 // Reference counting with the frame's auto-release pool, the event log's format and quoting, and
-// the seedable random source.
+// the seedable random source, numbers read from text.
+#include <cfloat>
+#include <climits>
+#include <cmath>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "CoreFixture.h"
+#include "engine/base/Numbers.h"
 #include "engine/base/Random.h"
 #include "engine/base/Ref.h"
 
@@ -114,4 +118,94 @@ TEST(GeometryMath, TransformRectBoundsAndInverse) {
     const Vec2 p = t.inverse().apply(t.apply(Vec2(3, 7)));
     EXPECT_NEAR(p.x, 3, 1e-5);
     EXPECT_NEAR(p.y, 7, 1e-5);
+}
+
+// ---- numbers read from text ---------------------------------------------------------------------
+
+TEST(Numbers, OnlyPlainDecimalTextInRangeIsANumber) {
+    struct Case {
+        std::string text;
+        bool whole;   // parseWhole over the whole long long range
+        bool real;    // parseReal as a double over ±DBL_MAX
+        double value;  // what real reads, when it does
+    };
+    const Case cases[] = {
+        {"0", true, true, 0},
+        {"-0", true, true, -0.0},
+        {"+5", true, true, 5},
+        {"0007", true, true, 7},
+        {"9223372036854775807", true, true, 9223372036854775807.0},
+        {"-9223372036854775808", true, true, -9223372036854775808.0},
+        {"9223372036854775808", false, true, 9223372036854775808.0},
+        {"-9223372036854775809", false, true, -9223372036854775809.0},
+        {"0.25", false, true, 0.25},
+        {".5", false, true, 0.5},
+        {"5.", false, true, 5},
+        {"-1.5e-3", false, true, -1.5e-3},
+        {"1E+2", false, true, 100},
+        {"1e-400", false, true, 0},  // below the least double: reads as the nearest, 0
+        {"1e309", false, false, 0},  // beyond the largest: refused, never infinite
+        {"1" + std::string(400, '0'), false, false, 0},
+        {"inf", false, false, 0},
+        {"-infinity", false, false, 0},
+        {"nan", false, false, 0},
+        {"NAN(1)", false, false, 0},
+        {"0x10", false, false, 0},
+        {"0x1p-4", false, false, 0},
+        {"", false, false, 0},
+        {"-", false, false, 0},
+        {"+", false, false, 0},
+        {".", false, false, 0},
+        {"e5", false, false, 0},
+        {"1e", false, false, 0},
+        {"1e+", false, false, 0},
+        {"1.2.3", false, false, 0},
+        {" 1", false, false, 0},
+        {"1 ", false, false, 0},
+        {"1\n", false, false, 0},
+        {std::string("1\0", 2), false, false, 0},
+        {"5s", false, false, 0},
+        {"--5", false, false, 0},
+        {"1,5", false, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("\"" + c.text + "\"");
+        long long whole = 42;
+        EXPECT_EQ(c.whole, parseWhole(c.text, LLONG_MIN, LLONG_MAX, whole));
+        if (!c.whole) {
+            EXPECT_EQ(42, whole) << "a refused text leaves the value alone";
+        }
+        double real = 42;
+        EXPECT_EQ(c.real, parseReal(c.text, -DBL_MAX, DBL_MAX, real));
+        if (c.real) {
+            EXPECT_EQ(c.value, real);
+            EXPECT_EQ(std::signbit(c.value), std::signbit(real));
+        } else {
+            EXPECT_EQ(42, real);
+        }
+    }
+}
+
+TEST(Numbers, RangesAreInclusiveAndTheNarrowTypesHoldTheirOwnRange) {
+    long long n = 0;
+    EXPECT_TRUE(parseWhole("16", 16, 8192, n));
+    EXPECT_TRUE(parseWhole("8192", 16, 8192, n));
+    EXPECT_FALSE(parseWhole("15", 16, 8192, n));
+    EXPECT_FALSE(parseWhole("8193", 16, 8192, n));
+    int i = 0;
+    EXPECT_TRUE(parseInt("-2147483648", i));
+    EXPECT_EQ(INT_MIN, i);
+    EXPECT_TRUE(parseInt("2147483647", i));
+    EXPECT_FALSE(parseInt("2147483648", i));
+    EXPECT_FALSE(parseInt("-2147483649", i));
+    double d = 0;
+    EXPECT_TRUE(parseReal("0.25", 0.0, 0.25, d));
+    EXPECT_FALSE(parseReal("0.2500000001", 0.0, 0.25, d));
+    EXPECT_FALSE(parseReal("-0.0000001", 0.0, 0.25, d));
+    float f = 0;
+    EXPECT_TRUE(parseReal("639.99994", -1e6f, 1e6f, f));
+    EXPECT_EQ(639.99994f, f);
+    EXPECT_FALSE(parseReal("1e39", -FLT_MAX, FLT_MAX, f)) << "beyond a float: refused, not infinite";
+    EXPECT_TRUE(parseReal("1e-50", -FLT_MAX, FLT_MAX, f));
+    EXPECT_EQ(0.0f, f);
 }

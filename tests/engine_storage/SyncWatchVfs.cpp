@@ -1,5 +1,7 @@
 #include "SyncWatchVfs.h"
 
+#include "engine/storage/Journal.h"
+
 SyncWatchVfs* SyncWatchVfs::current_ = nullptr;
 
 // One open file: the default layer's file lives right after this header in SQLite's allocation.
@@ -37,10 +39,14 @@ const sqlite3_io_methods SyncWatchVfs::kMethods = {
     [](sqlite3_file* f, sqlite3_int64 at, void* p) { return real(f)->pMethods->xUnfetch(real(f), at, p); },
 };
 
-SyncWatchVfs::SyncWatchVfs() : real_(sqlite3_vfs_find(nullptr)), gameThread_(std::this_thread::get_id()) {
+SyncWatchVfs::SyncWatchVfs()
+    : real_(sqlite3_vfs_find(eng::storage::kFileSystem)),
+      formerDefault_(sqlite3_vfs_find(nullptr)),
+      gameThread_(std::this_thread::get_id()) {
     vfs_ = *real_;
     vfs_.pNext = nullptr;
-    vfs_.zName = "sync-watch";
+    // The same name, registered first: a lookup by that name finds this layer until it goes.
+    vfs_.zName = real_->zName;
     vfs_.pAppData = this;
     vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
     vfs_.xOpen = &SyncWatchVfs::open;
@@ -52,7 +58,7 @@ SyncWatchVfs::SyncWatchVfs() : real_(sqlite3_vfs_find(nullptr)), gameThread_(std
 SyncWatchVfs::~SyncWatchVfs() {
     release();
     sqlite3_vfs_unregister(&vfs_);
-    sqlite3_vfs_register(real_, 1);  // the default again
+    sqlite3_vfs_register(formerDefault_, 1);  // the default again
     current_ = nullptr;
 }
 

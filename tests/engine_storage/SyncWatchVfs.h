@@ -1,8 +1,9 @@
 #pragma once
 // A SQLite file-system layer over the default one, for tests: it counts the syncs and sleeps made
 // on the thread that installed it (the game thread of the test) and can hold every sync made on
-// any other thread until it is let go. Installed as the default while it lives, so every
-// connection the store opens goes through it.
+// any other thread until it is let go. Installed while it lives in front of the file system the
+// store names (engine/storage/Journal.h), under that file system's name and as the default, so
+// every connection the store opens goes through it.
 #include <sqlite3.h>
 
 #include <atomic>
@@ -44,7 +45,8 @@ private:
     void onSync(bool mainFile, bool log);
 
     static SyncWatchVfs* current_;
-    sqlite3_vfs* real_;
+    sqlite3_vfs* real_;            // the store's file system, wrapped
+    sqlite3_vfs* formerDefault_;  // the default before, made default again at the end
     sqlite3_vfs vfs_{};
     std::thread::id gameThread_;
     std::atomic<int> mainSyncs_{0}, logSyncs_{0}, sleeps_{0}, otherSyncs_{0};

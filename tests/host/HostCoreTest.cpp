@@ -414,7 +414,7 @@ TEST(Recording, ReadsBackExactlyWhatWasWritten) {
         std::string error;
         ASSERT_TRUE(r.open(path, error)) << error;
         r.begin(1234567890123ULL, eng::Size(414, 736),
-                {{"--ad-list-url", "http://127.0.0.1:9/a b\"c"}, {"--some-switch"}},
+                {{"--ad-list-url", "http://127.0.0.1:9/a b\"c"}, {"--ads", "test"}},
                 {{"Ad_Url", "string", awkward}, {"Gun", "int", "-2147483648"}, {"Sound", "bool", "true"}});
         r.touch(Phase::Began, 1000, eng::Vec2(0.1f, 1e-30f));
         r.touch(Phase::Cancelled, -7, eng::Vec2(-0.0f, 639.99994f));
@@ -440,7 +440,8 @@ TEST(Recording, ReadsBackExactlyWhatWasWritten) {
     ASSERT_TRUE(host::parseRecording(readAll(path), rec, error)) << error;
     EXPECT_EQ(1234567890123ULL, rec.seed);
     EXPECT_EQ(eng::Size(414, 736), rec.screen);
-    EXPECT_EQ((std::vector<std::string>{"--ad-list-url", "http://127.0.0.1:9/a b\"c", "--some-switch"}), rec.options);
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((Pairs{{"--ad-list-url", "http://127.0.0.1:9/a b\"c"}, {"--ads", "test"}}), rec.options);
     ASSERT_EQ(3u, rec.settings.size());
     EXPECT_EQ(awkward, rec.settings[0].text);
     EXPECT_EQ("-2147483648", rec.settings[1].text);
@@ -500,6 +501,33 @@ TEST(Recording, ABadOrCutFileIsRefusedNamingTheLine) {
         {head + "0 jump\n", "line 5: unknown input"},
         {head + "0 step 0.016\nend 2\n", "line 6: end says 2"},
         {head + "end 0\n0 step 0.016\n", "line 6: nothing may follow"},
+        // Data only: no option may name a path, an output file or the data folder, or any flag
+        // that is not one a recording carries.
+        {"tavrilo-candy recording 1\noption --data-dir \"/home/player/.local/share/tavrilo-candy\"\n",
+         "line 2: --data-dir is not an option a recording carries"},
+        {"tavrilo-candy recording 1\noption --record \"/home/player/notes.txt\"\n", "line 2: --record is not"},
+        {"tavrilo-candy recording 1\noption --script \"/etc/passwd\"\n", "line 2: --script is not"},
+        {"tavrilo-candy recording 1\noption --media-dir \"/tmp\"\n", "line 2: --media-dir is not"},
+        {"tavrilo-candy recording 1\noption --replay x\n", "line 2: --replay is not"},
+        {"tavrilo-candy recording 1\noption --autoplay\n", "line 2: option takes --NAME and its value"},
+        {"tavrilo-candy recording 1\noption --ads maybe\n", "line 2: --ads takes test or none"},
+        {"tavrilo-candy recording 1\noption --ad-list-url \"file:///etc/passwd\"\n", "line 2: --ad-list-url takes an http"},
+        // Bounded values: steps within the real clock's clamp, points and readings of sane size.
+        {head + "0 step 10000\n", "line 5: a step takes DT seconds, from 0 to 0.25"},
+        {head + "0 step 3.5e38\n", "line 5: a step takes"},
+        {head + "0 step 0.2500001\n", "line 5: a step takes"},
+        {head + "0 step nan\n", "line 5: a step takes"},
+        {head + "0 touch began 1 1e7 3\n", "line 5: touch takes"},
+        {head + "0 touch began 1 inf 3\n", "line 5: touch takes"},
+        {head + "0 touch began 99999999999 1 3\n", "line 5: touch takes"},
+        {head + "0 tilt 1000 0 -1 1\n", "line 5: tilt takes"},
+        {head + "0 tilt 0 0 -1 -1\n", "line 5: tilt takes"},
+        {head + "0 tilt 0 0 -1 1e300\n", "line 5: tilt takes"},
+        {head + "0 step 0x1p-4\n", "line 5: a step takes"},
+        {"tavrilo-candy recording 1\nseed 7\nscreen 16384 16384\n", "line 3: screen takes"},
+        {"tavrilo-candy recording 1\nseed 18446744073709551615\n", "line 2: seed takes"},
+        {"tavrilo-candy recording 1\nsetting Gun int 2147483648\n", "line 2: an int setting"},
+        {"tavrilo-candy recording 1\n" + std::string((1 << 20) + 1, 'x') + "\n", "line 2: longer than 1048576 bytes"},
     };
     for (const Case& c : cases) {
         host::Recording rec;
@@ -531,8 +559,10 @@ TEST_F(HostSession, ARecordedSessionHoldsTheHeadAndEveryInputInOrder) {
     ASSERT_TRUE(host::parseRecording(readAll(path), rec, error)) << error;
     EXPECT_EQ(3u, rec.seed);
     EXPECT_EQ(eng::Size(640, 1136), rec.screen);
-    EXPECT_EQ((std::vector<std::string>{"--ad-config-url", "http://127.0.0.1:9/c.xml", "--ad-list-url",
-                                        "http://127.0.0.1:9/l.xml", "--ads", "none"}),
+    using Pairs = std::vector<std::pair<std::string, std::string>>;
+    EXPECT_EQ((Pairs{{"--ad-config-url", "http://127.0.0.1:9/c.xml"},
+                     {"--ad-list-url", "http://127.0.0.1:9/l.xml"},
+                     {"--ads", "none"}}),
               rec.options);
     EXPECT_EQ(240, rec.frames);
     using Kind = host::RecordedInput::Kind;

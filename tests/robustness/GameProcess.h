@@ -5,6 +5,7 @@
 // Test thread only.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ struct GameExit {
     bool exited = false;   // ended by exit() (not by a signal)
     int code = -1;         // exit code when exited
     int signal = 0;        // the signal that ended it otherwise
+    long peakKb = 0;       // the child's peak resident memory (its rusage), KiB
     std::string out, err;  // what it wrote
 
     bool exitedWith(int expected) const { return !hung && exited && code == expected; }
@@ -57,8 +59,10 @@ inline void writeWholeFile(const std::string& path, const std::string& bytes) {
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
-// args exclude the program name. limitSeconds is wall time.
-inline GameExit runGame(const std::vector<std::string>& args, double limitSeconds = 30) {
+// args exclude the program name. limitSeconds is wall time. env: NAME=VALUE entries set in the
+// child on top of this process's environment.
+inline GameExit runGame(const std::vector<std::string>& args, double limitSeconds = 30,
+                        const std::vector<std::string>& env = {}) {
     TempDir io;
     const std::string outPath = io.file("stdout"), errPath = io.file("stderr");
     std::vector<std::string> argvStore;
@@ -84,22 +88,28 @@ inline GameExit runGame(const std::vector<std::string>& args, double limitSecond
         if (devNull >= 0) dup2(devNull, STDIN_FILENO);
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
+        for (const std::string& entry : env) {
+            const std::size_t eq = entry.find('=');
+            setenv(entry.substr(0, eq).c_str(), entry.substr(eq + 1).c_str(), 1);
+        }
         execv(argv[0], argv.data());
         _exit(127);
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(limitSeconds);
     int status = 0;
+    struct rusage usage {};
     while (true) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
+        const pid_t done = wait4(child, &status, WNOHANG, &usage);
         if (done == child) break;
         if (std::chrono::steady_clock::now() > deadline) {
             result.hung = true;
             kill(child, SIGKILL);
-            waitpid(child, &status, 0);
+            wait4(child, &status, 0, &usage);
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    result.peakKb = usage.ru_maxrss;
     if (!result.hung) {
         result.exited = WIFEXITED(status);
         if (result.exited) result.code = WEXITSTATUS(status);

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "GameProcess.h"
+#include "host/Options.h"
 #include "support/TempDir.h"
 
 namespace {
@@ -26,7 +28,8 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{""}, "unknown option"},
         {{"headless"}, "unknown option headless"},
         {{"--fps"}, "--fps needs a number"},
-        {{"--fps", "0"}, "--fps takes a whole number from 1 to 1000"},
+        {{"--fps", "0"}, "--fps takes a whole number from 4 to 1000"},
+        {{"--fps", "3"}, "--fps takes"},  // a step of 1/3 s: more than a replay takes
         {{"--fps", "1001"}, "--fps takes"},
         {{"--fps", "-60"}, "--fps takes"},
         {{"--fps", "60.5"}, "--fps takes"},
@@ -43,6 +46,8 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{"--window", "640X1136"}, "--window takes"},
         {{"--window", "15x1136"}, "--window takes"},
         {{"--window", "640x99999"}, "--window takes"},
+        {{"--window", "16384x16384"}, "--window takes WIDTHxHEIGHT in pixels, each from 16 to 8192"},
+        {{"--window", "+640x1136"}, "--window takes"},
         {{"--window", "-640x1136"}, "--window takes"},
         {{"--quit-after", "0"}, "--quit-after takes a positive"},
         {{"--quit-after", "-1"}, "--quit-after takes"},
@@ -52,6 +57,14 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         {{"--quit-after", "5s"}, "--quit-after takes"},
         {{"--script"}, "--script needs a file"},
         {{"--data-dir"}, "--data-dir needs a directory"},
+        {{"--data-dir", ""}, "--data-dir takes a directory, not an empty word"},  // not the player's store
+        {{"--media-dir", ""}, "--media-dir takes a directory"},
+        {{"--record", ""}, "--record takes a file"},
+        {{"--log-level"}, "--log-level needs debug, info, warning or error"},
+        {{"--log-level", "verbose"}, "--log-level takes debug, info, warning or error"},
+        {{"--log-level", "DEBUG"}, "--log-level takes"},
+        {{"--ad-list-url", "file:///etc/passwd"}, "--ad-list-url takes an http:// or https:// URL"},
+        {{"--ad-config-url", ""}, "--ad-config-url takes an http"},
         {{"--ad-list-url"}, "--ad-list-url needs a URL"},
         {{"--ads"}, "--ads needs test or none"},
         {{"--ads", "Test"}, "--ads takes test or none"},
@@ -67,6 +80,85 @@ TEST(HeadlessCli, BadFlagsExitWithTwoAndSayWhy) {
         EXPECT_TRUE(contains(run.err, "Usage: tavrilo-candy")) << run.err;
         EXPECT_FALSE(run.reportedAFault()) << run.err;
         EXPECT_EQ(run.out, "") << "the game must not start";
+    }
+}
+
+// Each flag of the table, given where its row says it has no meaning (the window, a headless
+// run, a replay), is refused there with exit 2 and a message naming it: never silently ignored
+// (the window once ignored --script, even for a missing file, --fps and --online).
+TEST(HeadlessCli, EveryFlagIsRefusedWhereItsHostCannotHonourIt) {
+    TempDir data;
+    // A value each flag would take; a flag added to the table needs one here.
+    const std::map<std::string, std::string> sample = {
+        {"script", data.file("no-such-script.txt")}, {"fps", "30"}, {"seed", "3"}, {"window", "540x960"},
+        {"data-dir", data.path()}, {"media-dir", data.path()}, {"log-level", "debug"},
+        {"ad-config-url", "http://127.0.0.1:9/c.xml"}, {"ad-list-url", "http://127.0.0.1:9/l.xml"},
+        {"ads", "test"}, {"quit-after", "1"}, {"record", data.file("session.txt")},
+        {"replay", data.file("no-such-recording.txt")},
+    };
+    struct Where {
+        host::Host host;
+        std::vector<std::string> args;
+    };
+    const Where hosts[] = {
+        {host::kWindow, {}},
+        {host::kHeadless, {"--headless"}},
+        {host::kReplay, {"--replay", data.file("no-such-recording.txt")}},
+    };
+    std::map<host::Host, std::vector<std::string>> refused;
+    for (const host::Flag& flag : host::flagTable()) {
+        const std::string name = flag.name;
+        if (name == "headless" || name == "replay") continue;  // these choose the host
+        if (flag.valueName) {
+            ASSERT_TRUE(sample.count(name)) << "no sample value for --" << name;
+        }
+        for (const Where& where : hosts) {
+            const std::string refusal = host::refusalFor(flag, where.host);
+            if (refusal.empty()) continue;
+            std::vector<std::string> args = where.args;
+            args.push_back("--" + name);
+            if (flag.valueName) args.push_back(sample.at(name));
+            SCOPED_TRACE(::testing::PrintToString(args));
+            const GameExit run = runGame(args, 20);
+            EXPECT_TRUE(run.exitedWith(2)) << run.describe();
+            EXPECT_TRUE(contains(run.err, "tavrilo-candy: --" + name + " is not used in " + host::hostName(where.host)))
+                << run.err.substr(0, 300);
+            EXPECT_EQ(run.out, "") << "the game must not start";
+            refused[where.host].push_back(name);
+        }
+    }
+    using Names = std::vector<std::string>;
+    EXPECT_EQ((Names{"script", "fps", "online"}), refused[host::kWindow]);
+    EXPECT_EQ((Names{}), refused[host::kHeadless]);
+    EXPECT_EQ((Names{"script", "fps", "seed", "window", "ad-config-url", "ad-list-url", "ads", "autoplay", "online"}),
+              refused[host::kReplay]);
+}
+
+// The window takes --window up to its display's size (SDL's dummy display here; headless screens
+// are bounded by 8192 alone): a larger one is refused with exit 2 naming it, before the game
+// starts, where it once opened a window past the screen's edges.
+TEST(HeadlessCli, TheWindowRefusesASizeLargerThanItsDisplay) {
+    TempDir data;
+    struct Case {
+        const char* size;
+        bool refused;
+    };
+    const Case cases[] = {{"8192x16", true}, {"16x8192", true}, {"8192x8192", true}, {"320x240", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        std::vector<std::string> args = {"--data-dir", data.path(), "--window", c.size, "--quit-after", "0.5",
+                                         "--ad-config-url", "http://127.0.0.1:9/c.xml", "--ad-list-url",
+                                         "http://127.0.0.1:9/l.xml", "--event-log"};
+        const GameExit run = runGame(args, 30);
+        EXPECT_EQ(c.refused, contains(run.err, std::string("tavrilo-candy: --window ") + c.size +
+                                                   " is larger than the display (")) << run.err;
+        if (c.refused) {
+            EXPECT_TRUE(run.exitedWith(2)) << run.describe();
+            EXPECT_EQ(run.out, "") << "the game must not start";
+        } else {
+            EXPECT_TRUE(run.exitedWith(0)) << run.describe();
+        }
+        EXPECT_FALSE(run.reportedAFault()) << run.err;
     }
 }
 
@@ -119,7 +211,18 @@ TEST(HeadlessCli, BadScriptLinesExitWithTwoNamingTheLine) {
         {"set int below the int range", "1 set Gun int -2147483649", "line 3: an int VALUE"},
         {"set int with a fraction", "1 set Gun int 1.5", "line 3: an int VALUE"},
         {"set bool of a word", "1 set Sound bool maybe", "line 3: a bool VALUE is true, false, 1 or 0"},
-        {"very long line of digits", "1" + std::string(1 << 20, '0') + " quit", "line 3: a time in seconds"},
+        {"a time of a day or more", "86400 quit", "line 3: a time in seconds (from 0, below a day"},
+        {"a time that would never come", "1e308 quit", "line 3: a time in seconds"},
+        {"hexadecimal time", "0x10 quit", "line 3: a time in seconds"},
+        {"long line of digits", "1" + std::string(1 << 19, '0') + " quit", "line 3: a time in seconds"},
+        {"a line over 1 MiB", "1 set K string " + std::string(1 << 20, 'x'), "line 3: longer than 1048576 bytes"},
+        {"NaN touch", "1 tap nan nan", "line 3: tap takes X Y in canvas points, each from -1000000 to 1000000"},
+        {"infinite touch", "1 down inf -inf", "line 3: down takes X Y"},
+        {"touch beyond a float", "1 tap 1e39 -1e39", "line 3: tap takes X Y"},
+        {"touch beyond the bound", "1 move 1000001 0", "line 3: move takes X Y"},
+        {"NaN tilt", "1 tilt nan", "line 3: tilt takes the x acceleration in g, from -100 to 100"},
+        {"infinite tilt", "1 tilt -inf", "line 3: tilt takes the x acceleration"},
+        {"huge tilt", "1 tilt 1e9", "line 3: tilt takes the x acceleration"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -134,9 +237,9 @@ TEST(HeadlessCli, BadScriptLinesExitWithTwoNamingTheLine) {
     }
 }
 
-// Commands that are well formed but odd: touches at absurd points and without a finger down,
-// extreme tilts, repeated background and foreground, a key the game has no use for, bounds of the
-// int range, CRLF line ends. The run reaches the game, plays, and quits with 0.
+// Commands that are well formed but odd: touches at the bounds' edge and without a finger down,
+// tilts at the bounds, repeated background and foreground, a key the game has no use for, bounds
+// of the int range, CRLF line ends. The run reaches the game, plays, and quits with 0.
 TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
     TempDir data;
     const std::string script =
@@ -149,17 +252,12 @@ TEST(HeadlessCli, OddButWellFormedCommandsRunToTheEnd) {
         "0.3 set Gun int 2147483647\n"
         "0.3 set Hero_Select int 77\n"  // no such candy
         "0.3 set Ad_Url string javascript:alert(1)\n"
-        "1 tap nan nan\n"
-        "1.2 tap 1e39 -1e39\n"
-        "1.4 down inf -inf\n"
+        "1.2 tap 999999 -1e6\n"
         "1.5 up 320 550\n"
         "3.5 tap 320 550  # the play button\n"
         "4.3 tap 320 300\n"        // the first tap of the run
-        "4.4 tilt nan\n"
-        "4.6 tilt inf\n"
-        "4.8 tilt -inf\n"
-        "5.0 tilt 1e9\n"
-        "5.2 tilt -1e9\n"
+        "5.0 tilt 100\n"
+        "5.2 tilt -100\n"
         "5.4 tilt 1e-320\n"
         "5.6 background\n"
         "5.6 background\n"
@@ -208,6 +306,35 @@ TEST(HeadlessCli, AScreenshotThatCannotBeWrittenWholeEndsTheRunWithOne) {
     ASSERT_GT(png.size(), 8u);
     EXPECT_EQ(png.substr(0, 8), std::string("\x89PNG\r\n\x1a\n", 8));
     EXPECT_EQ(png.substr(png.size() - 8, 4), "IEND") << "written whole";
+}
+
+}  // namespace
+
+namespace {
+
+// --log-level: the least severe stderr line written. A replay writes a debug line (its folder)
+// and info lines (the failed downloads).
+TEST(HeadlessCli, TheLogLevelChoosesTheLeastSevereLineWritten) {
+    TempDir dir;
+    writeWholeFile(dir.file("r.txt"),
+                   "tavrilo-candy recording 1\nseed 3\nscreen 640 1136\n"
+                   "option --ad-config-url \"http://127.0.0.1:9/c.xml\"\noption --ad-list-url \"http://127.0.0.1:9/l.xml\"\n"
+                   "inputs\n0 step 0.25\n1 step 0.25\n2 step 0.25\n3 step 0.25\nend 4\n");
+    struct Case {
+        const char* level;  // null: not given
+        bool debug, info;
+    };
+    const Case cases[] = {{nullptr, false, true}, {"debug", true, true}, {"info", false, true},
+                          {"warning", false, false}, {"error", false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.level ? c.level : "(default)");
+        std::vector<std::string> args = {"--replay", dir.file("r.txt")};
+        if (c.level) args.insert(args.end(), {"--log-level", c.level});
+        const GameExit run = runGame(args, 20);
+        ASSERT_TRUE(run.exitedWith(0)) << run.describe();
+        EXPECT_EQ(c.debug, contains(run.err, "D/replay: the replay's data folder is")) << run.err;
+        EXPECT_EQ(c.info, contains(run.err, "I/download: ")) << run.err;
+    }
 }
 
 }  // namespace

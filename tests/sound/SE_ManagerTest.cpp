@@ -176,7 +176,7 @@ TEST_F(SEManagerTest, MusicKeepsPlayingUntilStoppedAndTheIdSurvivesTheStop) {
     EXPECT_NE(SE_Manager::id_BG_Music, first);
 }
 
-TEST_F(SEManagerTest, EffectIdsAreRememberedForever) {
+TEST_F(SEManagerTest, EffectIdsAreRememberedWhileTheyMayStillPlay) {
     const int button = SE_Manager::customPlayEffect("Sound/button.mp3", false, true);
     const int unremembered = SE_Manager::customPlayEffect("Sound/bonus.mp3", false, false);
     SE_Manager::playSoundBonus();
@@ -184,7 +184,7 @@ TEST_F(SEManagerTest, EffectIdsAreRememberedForever) {
     SE_Manager::playSoundDead_Bottom();
     SE_Manager::playSoundLand();
     SE_Manager::playSoundButton();
-    ASSERT_EQ(SE_Manager::v_Effect.size(), 6u);
+    ASSERT_EQ(SE_Manager::v_Effect.size(), 6u) << "all six started in this frame still play";
     EXPECT_EQ(SE_Manager::v_Effect.front(), button);
     for (int id : SE_Manager::v_Effect) EXPECT_NE(id, unremembered);
 
@@ -194,8 +194,8 @@ TEST_F(SEManagerTest, EffectIdsAreRememberedForever) {
                                                 "Sound/dead_top.mp3", "Sound/dead_bottom.mp3",
                                                 "Sound/land.mp3", "Sound/button.mp3"}));
 
-    // The effects (played once) have long ended; volume and stop still walk every id, in order.
-    eng::Audio::update(1.0f);
+    // The effects (played once) have ended; until the next start volume and stop still walk
+    // every remembered id, in order.
     eng::Audio::update(1.0f);
     const std::vector<int> remembered = SE_Manager::v_Effect;
     calls_.clear();
@@ -211,6 +211,24 @@ TEST_F(SEManagerTest, EffectIdsAreRememberedForever) {
     EXPECT_EQ(stopIds, remembered);
     EXPECT_EQ(SE_Manager::v_Effect, remembered);
     EXPECT_EQ(SE_Manager::vol_Effect, 0.5f);
+
+    // The next remembered start drops them; a looping effect and a paused one stay through
+    // frames and later starts, in the order they started.
+    const int looping = SE_Manager::customPlayEffect("Sound/land.mp3", true, true);
+    EXPECT_EQ(SE_Manager::v_Effect, std::vector<int>{looping});
+    const int paused = SE_Manager::customPlayEffect("Sound/bonus.mp3", false, true);
+    eng::Audio::pause(paused);
+    SE_Manager::playSoundDead_Top();  // ends with the next frame
+    for (int frame = 0; frame < 3; ++frame) eng::Audio::update(1.0f / 60);
+    const int last = SE_Manager::customPlayEffect("Sound/button.mp3", false, true);
+    EXPECT_EQ(SE_Manager::v_Effect, (std::vector<int>{looping, paused, last}));
+
+    // Over a long session the list stays as short as what plays at once.
+    for (int i = 0; i < 10000; ++i) {
+        SE_Manager::playSoundLand();
+        eng::Audio::update(1.0f / 60);
+    }
+    EXPECT_LE(SE_Manager::v_Effect.size(), 3u);
 }
 
 TEST_F(SEManagerTest, StopLastEffectStopsOnlyTheLastAndKeepsTheList) {

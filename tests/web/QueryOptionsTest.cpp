@@ -1,4 +1,4 @@
-// The page's query string read by the command-line parser: what applies, what is skipped and why.
+// The page's query string read through the flag table: what applies, what is skipped and why.
 #include <gtest/gtest.h>
 
 #include "web/QueryOptions.h"
@@ -74,4 +74,45 @@ TEST(QueryOptions, OffValuesEmptyItemsAndMalformedEscapes) {
     read("", warnings);
     read("?", warnings);
     EXPECT_TRUE(warnings.empty());
+}
+
+// Every flag the table keeps out of the browser is skipped there with one warning naming it,
+// whether given bare or with a value; the items around it still apply.
+TEST(QueryOptions, EveryFlagTheBrowserCannotHonourIsSkippedNamingIt) {
+    std::vector<std::string> skipped;
+    for (const host::Flag& flag : host::flagTable()) {
+        if (flag.hosts & host::kBrowser) continue;
+        for (const std::string& item : {std::string(flag.name), std::string(flag.name) + "=x"}) {
+            std::vector<std::string> warnings;
+            host::Options o = read("seed=3&" + item + "&event-log", warnings);
+            ASSERT_EQ(1u, warnings.size()) << item;
+            EXPECT_NE(warnings[0].find("--" + std::string(flag.name) + " is not used in the browser"), std::string::npos)
+                << warnings[0];
+            EXPECT_TRUE(o.eventLog && o.seedGiven) << item;
+            EXPECT_FALSE(o.headless || o.help || o.online) << item;
+            EXPECT_TRUE(o.scriptPath.empty() && o.dataDir.empty() && o.mediaDir.empty() && o.recordPath.empty() &&
+                        o.replayPath.empty())
+                << item;
+        }
+        skipped.push_back(flag.name);
+    }
+    EXPECT_EQ((std::vector<std::string>{"headless", "script", "fps", "data-dir", "media-dir", "record", "replay",
+                                        "online", "help"}),
+              skipped);
+}
+
+TEST(QueryOptions, TheLogLevelAndTheBoundsOfTheCommandLineApply) {
+    std::vector<std::string> warnings;
+    host::Options o = read("log-level=debug&window=8192x16&quit-after=0.5", warnings);
+    EXPECT_TRUE(warnings.empty()) << warnings.front();
+    EXPECT_EQ(eng::LogLevel::Debug, o.logLevel);
+    EXPECT_EQ(8192, o.windowWidth);
+    o = read("log-level=loud&window=8193x16&ad-list-url=file%3A%2F%2F%2Fetc%2Fpasswd", warnings);
+    ASSERT_EQ(3u, warnings.size());
+    EXPECT_NE(warnings[0].find("--log-level takes debug, info, warning or error"), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[1].find("each from 16 to 8192"), std::string::npos) << warnings[1];
+    EXPECT_NE(warnings[2].find("http:// or https://"), std::string::npos) << warnings[2];
+    EXPECT_EQ(eng::LogLevel::Info, o.logLevel);
+    EXPECT_EQ(0, o.windowWidth);
+    EXPECT_TRUE(o.adListUrl.empty());
 }

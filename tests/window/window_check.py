@@ -12,6 +12,9 @@ manager (openbox) and without one.
                                 Ctrl+Q, and the window's close, end the process at once while an
                                 ad download hangs on a server that never answers, and M's mute,
                                 set just before, is read back by the next launch
+  window_check.py GAME second   a second game on the first one's data folder opens no window but
+                                a box saying why, and exits with status 3 once it is closed; the
+                                first plays on
 
 Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them).
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
@@ -146,14 +149,16 @@ def write_png(path, width, height, rows):
 # ---- the game ----------------------------------------------------------------------------------
 
 class Game:
-    def __init__(self, screen, extra=(), ads="http://127.0.0.1:9"):
+    def __init__(self, screen, extra=(), ads="http://127.0.0.1:9", data=None):
         self.screen = screen
-        self.data = tempfile.mkdtemp(prefix="tavrilo-window-")
-        self.log = open(os.path.join(self.data, "events.txt"), "w+")
+        self.own_data = data is None
+        self.data = data or tempfile.mkdtemp(prefix="tavrilo-window-")
+        self.log = open(os.path.join(self.data, "events.txt" if data is None else "events-second.txt"), "w+")
+        self.err_path = os.path.join(self.data, "stderr.txt" if self.own_data else "stderr-second.txt")
         self.proc = subprocess.Popen(
             [GAME, "--event-log", "--seed", "5", "--data-dir", self.data, "--quit-after", "120",
              "--ad-config-url", ads + "/c.xml", "--ad-list-url", ads + "/l.xml", *extra],
-            env=screen.env, stdout=self.log, stderr=open(os.path.join(self.data, "stderr.txt"), "w"))
+            env=screen.env, stdout=self.log, stderr=open(self.err_path, "w"))
         self.window = None
 
     def events(self):
@@ -219,7 +224,7 @@ class Game:
             fail(label + ": the game's window never appeared")
         else:
             fail(label + ": the menu never showed")
-        for name, text in (("events", self.events()), ("stderr", open(os.path.join(self.data, "stderr.txt")).read())):
+        for name, text in (("events", self.events()), ("stderr", open(self.err_path).read())):
             print(f"  last {name} lines:\n    " + "\n    ".join(text.splitlines()[-12:]), flush=True)
         return False
 
@@ -248,7 +253,8 @@ class Game:
                 self.proc.kill()
                 fail("the game did not close on SIGTERM")
         self.log.close()
-        shutil.rmtree(self.data, ignore_errors=True)
+        if self.own_data:
+            shutil.rmtree(self.data, ignore_errors=True)
 
 
 def lit(px):
@@ -430,6 +436,59 @@ def check_pause():
         screen.close()
 
 
+def named_windows(screen, name):
+    """Ids of the screen's windows with that exact name. (xdotool's search misses the message
+    box SDL makes, whose name is UTF-8 only; the window tree lists it.)"""
+    tree = screen.run(["xwininfo", "-root", "-tree"], check=False)
+    return [m.group(1) for m in re.finditer(r'^\s*(0x[0-9a-f]+) "' + re.escape(name) + '"', tree, re.M)]
+
+
+def check_second():
+    screen = Screen(1600, 1000, True)
+    first = Game(screen)
+    second = None
+    try:
+        if not first.reach_menu("second"):
+            return
+        second = Game(screen, data=first.data)
+        box = []
+        deadline = time.time() + 30
+        while not box and second.proc.poll() is None and time.time() < deadline:
+            box = named_windows(screen, "Already playing")
+            time.sleep(0.1)
+        if not box:
+            fail(f"second: no box said the folder is in use (the second game {'exited with status ' + str(second.proc.returncode) if second.proc.poll() is not None else 'still runs'})")
+            return
+        first.settle()
+        save(screen.screenshot(), "box")
+        if len(named_windows(screen, "Tavrilo Candy")) != 1:
+            fail("second: the second game opened a window of its own")
+        if second.events().strip():
+            fail("second: the second game ran: " + second.events().splitlines()[0])
+        screen.run(["xdotool", "windowactivate", "--sync", box[0]], check=False)
+        screen.run(["xdotool", "key", "Return"])
+        try:
+            status = second.proc.wait(10)
+        except subprocess.TimeoutExpired:
+            fail("second: closing the box did not end the second game")
+            return
+        if status != 3:
+            fail(f"second: the second game exited with status {status}, not 3")
+        client = first.client()
+        box_at = frame_box(screen.screenshot(), client)
+        cx, cy = client[0], client[1]
+        first.click(int(cx + box_at[0] + PLAY_AT[0] * (box_at[2] - box_at[0])),
+                    int(cy + box_at[1] + PLAY_AT[1] * (box_at[3] - box_at[1])))
+        if not first.wait_for(r" scene Scene_MainGame$", 10):
+            fail("second: the first game's play button started no run afterwards")
+        elif status == 3:
+            print("ok: a second game on the folder showed its box alone and exited 3; the first played on", flush=True)
+    finally:
+        if second:
+            second.close()
+        first.close()
+        screen.close()
+
 def window_state(screen, window):
     return screen.run(["xprop", "-id", window, "_NET_WM_STATE"], check=False)
 
@@ -547,7 +606,8 @@ def main():
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
             return 1
-    {"sizes": check_sizes, "default": check_default, "pause": check_pause, "quit": check_quit}[MODE]()
+    {"sizes": check_sizes, "default": check_default, "pause": check_pause, "quit": check_quit,
+     "second": check_second}[MODE]()
     print(f"{'FAILED' if failures else 'passed'}: window {MODE} ({len(failures)} failure(s)); screenshots in {OUT}")
     return 1 if failures else 0
 
