@@ -319,9 +319,6 @@ class SiteCase(AppCase):
         b.touch(*PLAY)
         b.wait_event("scene Scene_MainGame", 10)
 
-    @unittest.skipUnless(os.environ.get("TC_WEB_NEW_BUILD_CASE"),
-                         "passes about 2 runs in 3: at the next start the waiting build's skipWaiting "
-                         "(the page its worker's only one) sometimes never activates it within 30 s")
     def test_a_new_build_takes_over_at_the_next_start_never_during_a_run(self):
         served = tempfile.mkdtemp(prefix="tc-webapp-served-")
         self.addCleanup(shutil.rmtree, served, True)
@@ -369,7 +366,12 @@ class SiteCase(AppCase):
         frames = b.status()["frames"]
         b.wait(lambda: b.status()["frames"] > frames + 10, 5, "the run going on")
 
-        b.open(server.url("/index.html?event-log&seed=7"))  # the next start
+        # The next start: the player leaves the game and opens it again. (Opening the site again
+        # straight from the running page, in the same tab, let the new build take over in only
+        # about one run of three in headless Chromium: its skipWaiting then never activated it, and
+        # it waited for a later start.)
+        b.open("about:blank")
+        b.open(server.url("/index.html?event-log&seed=7"))
         b.wait(lambda: b.status() and b.status()["launched"] and version() != first, 30, "the new build")
         b.wait_event("scene Scene_MainMenu", 30)
         self.assertEqual(service_worker(b)["active"], "activated")
