@@ -5,11 +5,13 @@
 #      headless Chromium and a few seconds of each fuzzer;
 #   2. AddressSanitizer + UndefinedBehaviorSanitizer (build-asan/): the whole suite again, but for
 #      the fuzzers (they build their own instrumented binaries) and the browser tests;
-#   3. ThreadSanitizer (build-tsan/): the tests that use more than one thread (label `threads`).
+#   3. ThreadSanitizer (build-tsan/): the tests that use more than one thread (label `threads`);
+#   4. the Windows build (build-win/, cross-built with mingw-w64): its tests under wine, and its
+#      headless run compared with the Linux build's (scripts/windows/test.sh).
 # The sanitizer trees build the tests only, no benchmarks. Objects come through ccache (kept
 # outside the clone) and the browser's libraries from a cache keyed by their versions, so a
-# machine that has built the tree before rebuilds only what changed. Each step says how long it
-# took.
+# machine that has built the tree before rebuilds only what changed; the Windows libraries are
+# cached the same way. Each step says how long it took.
 set -euo pipefail
 cd "$(dirname "$0")"
 JOBS="$(nproc)"
@@ -39,3 +41,6 @@ UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}" \
 timed "the ThreadSanitizer build" sanitized_tree build-tsan TC_SANITIZE_THREAD threads_tests
 TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:${TSAN_OPTIONS:-}" \
   timed "the ThreadSanitizer tests" ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L threads
+
+export TC_LINUX_GAME="$PWD/build/tavrilo-candy"
+timed "the Windows build and its tests under wine" scripts/windows/test.sh

@@ -272,22 +272,31 @@ eng::Vec2 HostCore::surfaceToCanvas(eng::Vec2 pixel) const {
     return view ? view->surfaceToCanvas(pixel) : pixel;
 }
 
-void HostCore::surfaceTouch(Phase phase, int touchId, eng::Vec2 pixel) {
-    if (phase == Phase::Began) {
-        barTouches_.erase(touchId);
-        const eng::View* view = eng::Director::getInstance()->getView();
-        if (view && !view->getViewportOnSurface().containsPoint(pixel)) {
-            barTouches_.insert(touchId);
-            return;
-        }
-    } else if (barTouches_.count(touchId)) {
+void HostCore::surfaceTouch(Phase phase, int touchId, eng::Vec2 pixel) { touch(phase, touchId, surfaceToCanvas(pixel)); }
+
+// A touch that begins off the visible canvas (on a bar beside it, on a letterbox strip) is no
+// one's, nor are its later phases: the game is as big as its canvas, wherever the surface goes on.
+// Points a surface touch maps to on the canvas's own edge come out a hair outside it (float
+// rounding), hence the margin of a hundredth of a point.
+bool HostCore::offCanvas(Phase phase, int touchId, eng::Vec2 canvasPoint) {
+    if (phase != Phase::Began) {
+        if (!barTouches_.count(touchId)) return false;
         if (phase != Phase::Moved) barTouches_.erase(touchId);
-        return;
+        return true;
     }
-    touch(phase, touchId, surfaceToCanvas(pixel));
+    barTouches_.erase(touchId);
+    const eng::View* view = eng::Director::getInstance()->getView();
+    if (!view) return false;
+    constexpr float kMargin = 0.01f;
+    const eng::Size visible = view->getVisibleSize();
+    const bool on = canvasPoint.x >= -kMargin && canvasPoint.x <= visible.width + kMargin &&
+                    canvasPoint.y >= -kMargin && canvasPoint.y <= visible.height + kMargin;
+    if (!on) barTouches_.insert(touchId);
+    return !on;
 }
 
 void HostCore::touch(Phase phase, int touchId, eng::Vec2 canvasPoint) {
+    if (offCanvas(phase, touchId, canvasPoint)) return;
     if (recorder_) recorder_->touch(phase, touchId, canvasPoint);
     gameTouch(phase, touchId, canvasPoint);
 }

@@ -136,12 +136,12 @@ public:
     // ---- input, between frames ------------------------------------------------------------------
 
     // A touch on the surface (pixels, origin top-left, y down), through the same presentation the
-    // frame is drawn with. One that begins outside the game's canvas on the surface (on a bar)
-    // does nothing, nor do its later phases.
+    // frame is drawn with, then as touch.
     void surfaceTouch(Phase phase, int touchId, eng::Vec2 pixel);
     // A point of the surface in canvas points.
     eng::Vec2 surfaceToCanvas(eng::Vec2 pixel) const;
-    // One touch in canvas points. The topmost open in-frame panel takes every touch that begins
+    // One touch in canvas points. One that begins off the visible canvas (on a bar or letterbox
+    // strip) does nothing, nor do its later phases, and is not recorded. The topmost open in-frame panel takes every touch that begins
     // while it is open; the game gets the others. A touch that begins with an id the game still
     // holds (its end was lost) cancels the old one first.
     void touch(Phase phase, int touchId, eng::Vec2 canvasPoint);
@@ -227,6 +227,7 @@ public:
 
 private:
     eng::EventDispatcher* dispatcher() const;
+    bool offCanvas(Phase phase, int touchId, eng::Vec2 canvasPoint);
     void gameTouch(Phase phase, int touchId, eng::Vec2 canvasPoint);
     void pressMainAction(eng::KeyCode code, bool pressed);
     void toBackground();
@@ -248,7 +249,7 @@ private:
     std::unique_ptr<Autoplay> autoplay_;       // with --autoplay
     std::vector<FramePanel*> panels_;          // bottom to top (the pause panel last); not owned
     std::map<int, eng::Vec2> gameTouches_;     // touches the game holds -> last canvas point
-    std::set<int> barTouches_;                 // surface touches that began on a bar
+    std::set<int> barTouches_;                 // touches that began off the canvas
     std::optional<eng::KeyCode> mainActionKey_;  // the key holding the main action's touch
     eng::Vec2 mainActionAt_;
     bool background_ = false;                  // the app was told it is in the background

@@ -12,7 +12,7 @@ namespace host {
 namespace {
 
 constexpr unsigned kCommandLine = kWindow | kHeadless | kReplay;
-constexpr unsigned kEverywhere = kCommandLine | kBrowser;
+constexpr unsigned kEverywhere = kCommandLine | kBrowser | kPhone;
 
 struct LevelName {
     eng::LogLevel level;
@@ -54,6 +54,17 @@ bool webUrl(const char* flag, const char* value, std::string& out, std::string& 
     return true;
 }
 
+// The default folders differ by system (Files::defaultWritablePath, the media beside the .exe).
+#ifdef _WIN32
+constexpr const char* kDataDirHelp =
+    "settings and downloads (default:\n%APPDATA%\\tavrilo-candy; a replay: a\nfresh temporary one)";
+constexpr const char* kMediaDirHelp = "media root (default: media\\ beside the .exe)";
+#else
+constexpr const char* kDataDirHelp =
+    "settings and downloads (default:\n$XDG_DATA_HOME/tavrilo-candy; a replay: a\nfresh temporary one)";
+constexpr const char* kMediaDirHelp = "media root (default: the repository's media/)";
+#endif
+
 // Each flag's reader. A switch's reader is given no value.
 const std::vector<Flag> kFlags = {
     {"headless", nullptr, nullptr, kHeadless | kReplay, false,
@@ -74,7 +85,7 @@ const std::vector<Flag> kFlags = {
          return true;
      },
      nullptr},
-    {"seed", "N", "a number", kWindow | kHeadless | kBrowser, false,
+    {"seed", "N", "a number", kWindow | kHeadless | kBrowser | kPhone, false,
      "seed of the random source (same seed and\nscript: the same run)",
      [](const char* v, Options& o, std::string& e) {
          long long n = 0;
@@ -104,12 +115,12 @@ const std::vector<Flag> kFlags = {
          return true;
      },
      nullptr},
-    {"data-dir", "DIR", "a directory", kWindow | kHeadless | kReplay, false,
-     "settings and downloads (default:\n$XDG_DATA_HOME/tavrilo-candy; a replay: a\nfresh temporary one)",
+    {"data-dir", "DIR", "a directory", kWindow | kHeadless | kReplay | kPhone, false,
+     kDataDirHelp,
      [](const char* v, Options& o, std::string& e) { return nonEmpty("data-dir", "a directory", v, o.dataDir, e); },
      nullptr},
-    {"media-dir", "DIR", "a directory", kWindow | kHeadless | kReplay, false,
-     "media root (default: the repository's media/)",
+    {"media-dir", "DIR", "a directory", kWindow | kHeadless | kReplay | kPhone, false,
+     kMediaDirHelp,
      [](const char* v, Options& o, std::string& e) { return nonEmpty("media-dir", "a directory", v, o.mediaDir, e); },
      nullptr},
     {"event-log", nullptr, nullptr, kEverywhere, false, "one line per platform event on stdout",
@@ -126,17 +137,17 @@ const std::vector<Flag> kFlags = {
          return fail(e, "--log-level takes debug, info, warning or error");
      },
      nullptr},
-    {"ad-config-url", "URL", "a URL", kWindow | kHeadless | kBrowser, true, "the ad configuration's address (http, https)",
+    {"ad-config-url", "URL", "a URL", kWindow | kHeadless | kBrowser | kPhone, true, "the ad configuration's address (http, https)",
      [](const char* v, Options& o, std::string& e) { return webUrl("ad-config-url", v, o.adConfigUrl, e); },
      [](const Options& o) { return o.adConfigUrl; }},
-    {"ad-list-url", "URL", "a URL", kWindow | kHeadless | kBrowser, true, "the ad list's address (http, https)",
+    {"ad-list-url", "URL", "a URL", kWindow | kHeadless | kBrowser | kPhone, true, "the ad list's address (http, https)",
      [](const char* v, Options& o, std::string& e) { return webUrl("ad-list-url", v, o.adListUrl, e); },
      [](const Options& o) { return o.adListUrl; }},
-    {"ads", "test|none", "test or none", kWindow | kHeadless | kBrowser, true,
+    {"ads", "test|none", "test or none", kWindow | kHeadless | kBrowser | kPhone, true,
      "test: stand-in networks show a card labelled\n"
      "\"Test ad\" and report rewards as real ones\n"
      "would; none: ad requests do nothing (default:\n"
-     "test in the window, none headless)",
+     "test in the window, none headless and on\nthe phone)",
      [](const char* v, Options& o, std::string& e) {
          if (std::strcmp(v, "test") == 0) o.ads = Options::Ads::Test;
          else if (std::strcmp(v, "none") == 0) o.ads = Options::Ads::None;
@@ -145,11 +156,11 @@ const std::vector<Flag> kFlags = {
      },
      // As the host decided it (the window's default differs from the headless one's).
      [](const Options& o) { return std::string(wantsTestAds(o) ? "test" : "none"); }},
-    {"autoplay", nullptr, nullptr, kWindow | kHeadless | kBrowser, false,
+    {"autoplay", nullptr, nullptr, kWindow | kHeadless | kBrowser | kPhone, false,
      "the game plays by itself (headless: until\n--quit-after, the script's quit or a kill)",
      [](const char*, Options& o, std::string&) { return o.autoplay = true; }, nullptr},
     {"quit-after", "SECONDS", "seconds", kEverywhere, false,
-     "quit after that much game time (headless\nwithout it: 60 s after the script's last line)",
+     "quit after that much game time (headless\nwithout it: 60 s after the script's last\nline)",
      [](const char* v, Options& o, std::string& e) {
          double seconds = 0;
          if (!eng::parseReal(v, 0.0, std::numeric_limits<double>::max(), seconds) || !(seconds > 0))
@@ -158,7 +169,7 @@ const std::vector<Flag> kFlags = {
          return true;
      },
      nullptr},
-    {"record", "FILE", "a file", kCommandLine, false, "write every input of the session (for --replay)",
+    {"record", "FILE", "a file", kCommandLine, false, "write every input of the session (for\n--replay)",
      [](const char* v, Options& o, std::string& e) { return nonEmpty("record", "a file", v, o.recordPath, e); },
      nullptr},
     {"replay", "FILE", "a file", kReplay, false,
@@ -182,6 +193,7 @@ const char* hostName(Host host) {
         case kHeadless: return "headless runs";
         case kReplay: return "a replay";
         case kBrowser: return "the browser";
+        case kPhone: return "the phone app";
     }
     return "this host";
 }
@@ -200,7 +212,7 @@ std::string refusalFor(const Flag& flag, Host host) {
     std::string text = std::string("--") + flag.name + " is not used in " + hostName(host);
     if (host == kReplay) return text + ": the recording holds the seed, the screen, the inputs and the ad options";
     std::string where;
-    for (Host h : {kWindow, kHeadless, kReplay, kBrowser}) {
+    for (Host h : {kWindow, kHeadless, kReplay, kBrowser, kPhone}) {
         if (!(flag.hosts & h)) continue;
         if (!where.empty()) where += ", ";
         where += hostName(h);
@@ -212,16 +224,17 @@ std::string usageText() {
     std::string text =
         "Usage: tavrilo-candy [options]\n"
         "Each flag works where its letters say: W the window, H headless (--headless),\n"
-        "R a replay (--replay), B the browser page's query (?name=value&...).\n";
-    const std::size_t helpColumn = 33;
+        "R a replay (--replay), B the browser page's query (?name=value&...),\n"
+        "P the phone (the activity's arguments to SDL_main).\n";
+    const std::size_t helpColumn = 35;
     for (const Flag& f : kFlags) {
         std::string head = std::string("  --") + f.name;
         if (f.valueName) head += std::string(" ") + f.valueName;
         if (head.size() < 24) head.resize(24, ' ');
         else head += ' ';
-        const unsigned bits[] = {kWindow, kHeadless, kReplay, kBrowser};
-        const char letters[] = {'W', 'H', 'R', 'B'};
-        for (int i = 0; i < 4; ++i) {
+        const unsigned bits[] = {kWindow, kHeadless, kReplay, kBrowser, kPhone};
+        const char letters[] = {'W', 'H', 'R', 'B', 'P'};
+        for (int i = 0; i < 5; ++i) {
             head += (f.hosts & bits[i]) ? letters[i] : '.';
             head += ' ';
         }
@@ -239,8 +252,10 @@ std::string usageText() {
     return text;
 }
 
-bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
-    std::vector<const Flag*> given;
+namespace {
+
+// Reads every word into out; the flags given, in order, into given.
+bool readWords(int argc, char** argv, Options& out, std::vector<const Flag*>& given, std::string& error) {
     for (int i = 1; i < argc; ++i) {
         const std::string word = argv[i];
         const Flag* flag = word == "-h" ? findFlag("help") : word.rfind("--", 0) == 0 ? findFlag(word.substr(2)) : nullptr;
@@ -253,13 +268,30 @@ bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
         if (!flag->read(value, out, error)) return false;
         given.push_back(flag);
     }
-    if (out.help) return true;
-    const Host host = !out.replayPath.empty() ? kReplay : out.headless ? kHeadless : kWindow;
+    return true;
+}
+
+bool allHonouredBy(Host host, const std::vector<const Flag*>& given, std::string& error) {
     for (const Flag* flag : given) {
         error = refusalFor(*flag, host);
         if (!error.empty()) return false;
     }
     return true;
+}
+
+}  // namespace
+
+bool parseOptions(int argc, char** argv, Options& out, std::string& error) {
+    std::vector<const Flag*> given;
+    if (!readWords(argc, argv, out, given, error)) return false;
+    if (out.help) return true;
+    const Host host = !out.replayPath.empty() ? kReplay : out.headless ? kHeadless : kWindow;
+    return allHonouredBy(host, given, error);
+}
+
+bool parseOptionsFor(Host host, int argc, char** argv, Options& out, std::string& error) {
+    std::vector<const Flag*> given;
+    return readWords(argc, argv, out, given, error) && allHonouredBy(host, given, error);
 }
 
 std::vector<std::vector<std::string>> recordedOptions(const Options& options) {

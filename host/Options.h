@@ -45,8 +45,9 @@ enum Host : unsigned {
     kHeadless = 2,  // --headless
     kReplay = 4,    // --replay FILE: seed, screen, inputs and recorded flags come from the file
     kBrowser = 8,   // the page's query string (web/QueryOptions.h)
+    kPhone = 16,    // the phone: the activity's arguments to SDL_main (android/AndroidMain.cpp)
 };
-const char* hostName(Host host);  // "the window", "headless runs", "a replay", "the browser"
+const char* hostName(Host host);  // "the window", "headless runs", "a replay", "the browser", "the phone app"
 
 struct Flag {
     const char* name;       // without the dashes, e.g. "seed"
@@ -71,6 +72,9 @@ std::string refusalFor(const Flag& flag, Host host);
 // the command line (--headless, --replay or else the window) cannot honour. --help skips the
 // host check.
 bool parseOptions(int argc, char** argv, Options& out, std::string& error);
+// As parseOptions, for a host its platform chose rather than the command line (the phone): every
+// flag given must be that host's, --help included.
+bool parseOptionsFor(Host host, int argc, char** argv, Options& out, std::string& error);
 std::string usageText();
 
 // The recorded flags of a run with these options, each as {name with its dashes, value}.

@@ -14,13 +14,18 @@
 #   - the browser version (tools/perf/web_bench.py, unless --no-web): page load to the first frame
 #     in headless Chromium, the frame logic built for WebAssembly under node against native, the
 #     site's gzipped size and, with the memory runs, the peak WebAssembly memory after ten runs of
-#     the bot in the page (real time, beside the desktop's memory runs).
+#     the bot in the page (real time, beside the desktop's memory runs);
+#   - the Windows build (tools/perf/windows_bench.py, unless --no-windows): the zip's size, the
+#     .exe's start to exit headless under wine against the Linux executable's, and the frame logic
+#     under wine against native Linux, each pair measured alternately in the same run.
 #
-# Usage: scripts/bench.sh [--no-build] [--build-dir DIR] [--no-memory] [--no-web] [--runs N] [--out DIR]
+# Usage: scripts/bench.sh [--no-build] [--build-dir DIR] [--no-memory] [--no-web] [--no-windows]
+#                        [--runs N] [--out DIR]
 #   --no-build       use what DIR already holds (default DIR: build, made by scripts/setup.sh)
 #   --build-dir DIR  build and measure in DIR instead of build/ (cmake --build, bench targets only)
 #   --no-memory      skip the peak-memory runs
 #   --no-web         skip the browser figures
+#   --no-windows     skip the Windows figures
 #   --runs N         runs the bot plays for the memory figure (default 10)
 #   --out DIR        keep the raw results (JSON, logs) there (default: a temporary folder)
 set -euo pipefail
@@ -31,6 +36,7 @@ BUILD_DIR=build
 BUILD=1
 MEMORY=1
 WEB=1
+WINDOWS=1
 RUNS=10
 OUT=""
 while [ $# -gt 0 ]; do
@@ -41,7 +47,8 @@ while [ $# -gt 0 ]; do
     --no-web) WEB=0 ;;
     --runs) RUNS="${2:?--runs needs a number}"; shift ;;
     --out) OUT="${2:?--out needs a folder}"; shift ;;
-    -h|--help) sed -n '2,27p' "$0"; exit 0 ;;
+    --no-windows) WINDOWS=0 ;;
+    -h|--help) sed -n '2,32p' "$0"; exit 0 ;;
     *) echo "bench: unknown option $1 (see --help)" >&2; exit 2 ;;
   esac
   shift
@@ -82,6 +89,17 @@ echo "bench: heap allocations of steady play in a process of its own"
 
 echo "bench: start-up of the executable"
 python3 tools/perf/startup_exe.py --exe "$GAME" --repeat 20 --json "$OUT/startup_exe.json"
+
+if [ "$WINDOWS" = 1 ]; then
+  echo "bench: the Windows build under wine (build-win/)"
+  TC_LINUX_GAME="$(realpath "$GAME")" scripts/windows/build.sh --tests >"$OUT/windows-build.log" 2>&1 &&
+    cmake --build "$BUILD_DIR" --target tavrilo-frame-bench >>"$OUT/windows-build.log" 2>&1 &&
+    python3 tools/perf/windows_bench.py --zip build-win/TavriloCandy-windows-x64.zip \
+      --exe build-win/tavrilo-candy.exe --linux-exe "$GAME" \
+      --frame-exe build-win/tavrilo-frame-bench.exe --linux-frame-exe "$BUILD_DIR/tavrilo-frame-bench" \
+      --json "$OUT/windows.json" >"$OUT/windows.log" 2>&1 ||
+    echo "bench: the Windows figures failed (see $OUT/windows-build.log, $OUT/windows.log)" >&2
+fi
 
 web_pid=""
 if [ "$WEB" = 1 ]; then
@@ -129,4 +147,7 @@ if [ "$WEB" = 1 ]; then
   [ -n "$web_pid" ] && { wait "$web_pid" || echo "bench: the browser memory run did not finish (see $OUT/web-heap.log)" >&2; }
   sed -n '/^browser figure/,$p' "$OUT/web.log"
   [ -n "$web_pid" ] && sed -n '/^Peak WebAssembly/p' "$OUT/web-heap.log"
+fi
+if [ "$WINDOWS" = 1 ] && [ -f "$OUT/windows.log" ]; then
+  sed -n '/^windows figure/,$p' "$OUT/windows.log"
 fi

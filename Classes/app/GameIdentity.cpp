@@ -9,6 +9,9 @@ const eng::AppIdentity& gameIdentity() {
         id.dataFolderName = "tavrilo-candy";
         id.userAgent = "TavriloCandy";
         id.storeId = 0x54434E44;  // "TCND"
+        // Dark chocolate, the ground strip's brown (120, 66, 46) at half its light: the bars
+        // frame the candy scenery without drawing the eye as a lighter colour would.
+        id.barColour = eng::Color3B(60, 33, 23);
         return id;
     }();
     return identity;

@@ -6,6 +6,7 @@
 
 #include "bridge/AdFlags.h"
 #include "engine/base/Log.h"
+#include "engine/os/Os.h"
 #include "engine/storage/Settings.h"
 #include "remote/RemoteFlags.h"
 
@@ -140,7 +141,7 @@ void applyAdList(const std::string& bytes, const AdNetworkStarter& start) {
 
 bool readRemoteFile(const std::string& path, std::string& out) {
     out.clear();
-    std::FILE* in = std::fopen(path.c_str(), "rb");  // stdio, not iostreams (see Files::readFile)
+    std::FILE* in = eng::os::openFile(path, "rb");  // stdio, not iostreams (see Files::readFile)
     if (!in) {
         ENG_LOGW("remote", "cannot open %s", path.c_str());
         return false;

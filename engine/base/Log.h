@@ -7,9 +7,14 @@ namespace eng {
 
 enum class LogLevel { Debug, Info, Warn, Error };
 
-// printf-style; writes "LEVEL/tag: message" to stderr. Any thread.
-void logMessage(LogLevel level, const char* tag, const char* format, ...)
-    __attribute__((format(printf, 3, 4)));
+// printf-style; writes "LEVEL/tag: message" to stderr. Any thread. (MinGW's C++ formats as GNU
+// does, %zu included, which its plain `printf` checks would refuse.)
+#ifdef __MINGW_PRINTF_FORMAT
+#define ENG_PRINTF_CHECK __attribute__((format(__MINGW_PRINTF_FORMAT, 3, 4)))
+#else
+#define ENG_PRINTF_CHECK __attribute__((format(printf, 3, 4)))
+#endif
+void logMessage(LogLevel level, const char* tag, const char* format, ...) ENG_PRINTF_CHECK;
 #define ENG_LOGD(tag, ...) ::eng::logMessage(::eng::LogLevel::Debug, tag, __VA_ARGS__)
 #define ENG_LOGI(tag, ...) ::eng::logMessage(::eng::LogLevel::Info, tag, __VA_ARGS__)
 #define ENG_LOGW(tag, ...) ::eng::logMessage(::eng::LogLevel::Warn, tag, __VA_ARGS__)

@@ -20,6 +20,9 @@ struct AppIdentity {
     // Stamped into the settings store's header: a store with another id belongs to another
     // program and is set aside, never written into. 0 is no id (SQLite's own default).
     int storeId = 0;
+    // What the surface shows outside the canvas (letterbox strips, the bars beside a portrait
+    // game on a wide surface, the bars of a resized window); black until the game says.
+    Color3B barColour = Color3B(0, 0, 0);
 };
 
 void setAppIdentity(const AppIdentity& identity);

@@ -25,6 +25,7 @@
 
 #include "engine/assets/Texture.h"
 #include "engine/base/Log.h"
+#include "engine/platform/AppIdentity.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Label.h"
 #include "engine/scene/Node.h"
@@ -153,7 +154,8 @@ public:
         presentedSinceDraw_ = false;
         if (!renderer_) return;
         SDL_RenderSetClipRect(renderer_, nullptr);
-        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        const Color3B bars = appIdentity().barColour;
+        SDL_SetRenderDrawColor(renderer_, bars.r, bars.g, bars.b, 255);
         SDL_RenderClear(renderer_);
         if (scene) drawTree(scene, view);
         finishCommands();
@@ -242,7 +244,8 @@ private:
         flush();
     }
 
-    // The canvas's part of the surface; the rest (letterbox and presentation bars) stays black.
+    // The canvas's part of the surface; the rest (letterbox and presentation bars) keeps the bar
+    // colour.
     void clipToViewport(const View& view) {
         const Rect vp = view.getViewportOnSurface();
         SDL_Rect clip;

@@ -31,7 +31,8 @@ public:
     virtual ~Renderer();
     // Clears and draws the scene (a transition draws as it should) through the view's canvas
     // fitting and its presentation on the surface (View::canvasToSurface); letterbox strips and
-    // bars are black. The target is the view's surface. Does not present.
+    // bars are in the application's bar colour (eng::AppIdentity). The target is the view's
+    // surface. Does not present.
     virtual void draw(Scene* scene, const View& view) = 0;
     // Draws another node tree over what draw() left (no clear), through the same view; used for
     // overlays that live outside the running scene (e.g. a modal message panel). Its calls and

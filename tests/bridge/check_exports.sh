@@ -1,5 +1,6 @@
 #!/bin/sh
-# Checks that the shared library exports JNI_OnLoad and every native listed (one per line).
+# Checks that the shared library exports JNI_OnLoad, SDL_main (what SDL's Java half calls on its
+# thread) and every native listed (one per line).
 # Usage: check_exports.sh LIBRARY NATIVES_FILE
 set -u
 lib="$1"
@@ -10,7 +11,7 @@ if [ ! -f "$lib" ]; then
 fi
 symbols="$(nm -D --defined-only "$lib" | awk '{print $NF}')" || exit 1
 missing=0
-for name in JNI_OnLoad $(cat "$list"); do
+for name in JNI_OnLoad SDL_main $(cat "$list"); do
   if ! printf '%s\n' "$symbols" | grep -qx "$name"; then
     echo "FAIL: $name is not exported by $lib" >&2
     missing=$((missing + 1))
@@ -19,4 +20,4 @@ done
 if [ "$missing" -ne 0 ]; then
   exit 1
 fi
-echo "all $(wc -l < "$list") natives and JNI_OnLoad are exported"
+echo "all $(wc -l < "$list") natives, JNI_OnLoad and SDL_main are exported"

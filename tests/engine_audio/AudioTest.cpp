@@ -469,7 +469,7 @@ TEST_F(AudioFacade, PlayLogsTheMediaPathAndHandsOverTheFullPath) {
         EXPECT_EQ(body(lines_[0]), c.event);
         ASSERT_EQ(calls_.size(), 1u);
         EXPECT_EQ(calls_[0].path, eng::Files::fullPath(c.path));
-        EXPECT_EQ(calls_[0].path, (sounds().dir / c.path).string());
+        EXPECT_EQ(calls_[0].path, sounds().dir.string() + "/" + c.path);
         EXPECT_EQ(calls_[0].loop, c.loop);
         EXPECT_EQ(calls_[0].volume, c.handedVolume);
     }
@@ -487,7 +487,7 @@ TEST_F(AudioFacade, OtherCallsReachTheBackendWithoutEvents) {
     eng::Audio::update(0.25f);
     ASSERT_EQ(calls_.size(), 9u);
     EXPECT_EQ(calls_[0].op, "preload");
-    EXPECT_EQ(calls_[0].path, (sounds().dir / "Sound/land.mp3").string());
+    EXPECT_EQ(calls_[0].path, sounds().dir.string() + "/Sound/land.mp3");
     const char* ops[] = {"stop", "pause", "resume", "volume"};
     for (int i = 0; i < 4; ++i) {
         EXPECT_EQ(calls_[1 + i].op, ops[i]);

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
@@ -65,7 +66,8 @@ protected:
     void TearDown() override {
         CoreTest::TearDown();
         Files::setMediaRoot("media");
-        std::system(("rm -rf '" + dir + "'").c_str());
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
     }
     std::string dir;
 };
@@ -90,7 +92,7 @@ TEST_F(AssetsTest, FilesResolveMediaAndWritablePaths) {
 }
 
 TEST_F(AssetsTest, SheetFramesLoadFromAPlistBesideItsPicture) {
-    ASSERT_EQ(system(("mkdir -p '" + dir + "/Sheets'").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(dir + "/Sheets"));
     ASSERT_TRUE(writePng(dir + "/Sheets/sheet.png", 8, 4));
     writeText(dir + "/Sheets/sheet.plist",
               plist("sheet.png", frameXml("red.png", "{{0,0},{4,4}}") + frameXml("blue.png", "{ {4, 1}, {4, 3} }") +

@@ -1,8 +1,11 @@
 // The downloader against a real loopback HTTP server, with delivery driven by director frames.
+#include "support/Sockets.h"
+#ifdef _WIN32
+#include <tlhelp32.h>
+#else
 #include <dirent.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <atomic>
 #include <chrono>
@@ -61,12 +64,23 @@ std::vector<std::string> tempFiles(const std::string& dir) {
 
 int threadCount() {
     int n = 0;
+#ifdef _WIN32
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE) return -1;
+    THREADENTRY32 entry{};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry)) {
+        if (entry.th32OwnerProcessID == GetCurrentProcessId()) ++n;
+    }
+    CloseHandle(snapshot);
+#else
     DIR* d = ::opendir("/proc/self/task");
     if (!d) return -1;
     while (dirent* e = ::readdir(d)) {
         if (e->d_name[0] != '.') ++n;
     }
     ::closedir(d);
+#endif
     return n;
 }
 
@@ -79,7 +93,7 @@ int refusedPort() {
     socklen_t len = sizeof addr;
     ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
     ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-    ::close(fd);
+    tcsock::closeSocket(fd);
     return ntohs(addr.sin_port);
 }
 
@@ -219,6 +233,35 @@ protected:
     LoopbackHttpServer server_;
     std::vector<std::string> events_;
 };
+
+// The User-Agent is the application's (the tests' identity: support/TestEnvironment.cpp) unless
+// the options name another; an empty one sends none.
+TEST_F(DownloaderTest, TheUserAgentIsTheApplicationsUnlessTheOptionsSayOtherwise) {
+    struct Case {
+        const char* what;
+        const char* userAgent;  // nullptr: the default options
+        const char* expectedLine;  // nullptr: no User-Agent line
+    } cases[] = {{"default", nullptr, "User-Agent: TavriloCandy-tests\r\n"},
+                 {"named", "Other/2", "User-Agent: Other/2\r\n"},
+                 {"empty", "", nullptr}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        DownloaderOptions options;
+        if (c.userAgent) options.userAgent = c.userAgent;
+        Downloader d(options);
+        Seen seen;
+        attach(d, seen);
+        d.createDownloadFileTask(server_.url("/file"), path("ua.xml"), "ua");
+        ASSERT_TRUE(stepUntil([&] { return seen.total() > 0; }));
+        ASSERT_EQ(seen.successes, 1) << seen.text;
+        const std::string head = server_.lastHead("/file");
+        if (c.expectedLine) {
+            EXPECT_NE(head.find(c.expectedLine), std::string::npos) << head;
+        } else {
+            EXPECT_EQ(head.find("User-Agent:"), std::string::npos) << head;
+        }
+    }
+}
 
 TEST_F(DownloaderTest, SuccessReplacesTheFileAndIsDeliveredOnce) {
     struct Case {

@@ -10,9 +10,41 @@
 #include <string>
 #include <vector>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include "support/TempDir.h"
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// An hour before now. libstdc++ on Windows cannot set a folder's time (it opens the path as a
+// file), so there the folder's time is set through the system.
+void makeAnHourOld(const std::string& path, fs::file_time_type anHourAgo) {
+#ifdef _WIN32
+    if (fs::is_directory(fs::u8path(path))) {
+        HANDLE h = CreateFileW(fs::u8path(path).wstring().c_str(), FILE_WRITE_ATTRIBUTES,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+        ASSERT_NE(h, INVALID_HANDLE_VALUE) << path;
+        FILETIME now;
+        GetSystemTimeAsFileTime(&now);
+        ULARGE_INTEGER t;
+        t.LowPart = now.dwLowDateTime;
+        t.HighPart = now.dwHighDateTime;
+        t.QuadPart -= 36000000000ULL;  // one hour in 100 ns units
+        FILETIME old{t.LowPart, t.HighPart};
+        EXPECT_TRUE(SetFileTime(h, nullptr, nullptr, &old)) << path;
+        CloseHandle(h);
+        return;
+    }
+#endif
+    fs::last_write_time(path, anHourAgo);
+}
+
+}  // namespace
 
 TEST(LeftoverParts, OnlyEarlierRunsPartialDownloadsAreRemoved) {
     TempDir dir;
@@ -43,7 +75,11 @@ TEST(LeftoverParts, OnlyEarlierRunsPartialDownloadsAreRemoved) {
         } else {
             std::ofstream(path) << "partial";
         }
-        fs::last_write_time(path, c.old ? anHourAgo : inAMinute);
+        if (c.old) {
+            makeAnHourOld(path, anHourAgo);
+        } else {
+            fs::last_write_time(path, inAMinute);
+        }
     }
     EXPECT_EQ(eng::removeLeftoverPartFiles(dir.path()), 2);
     for (const Case& c : cases) EXPECT_EQ(fs::exists(dir.file(c.name)), !c.removed) << c.name;

@@ -1,10 +1,7 @@
 #include "LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
+#include "support/Sockets.h"
+
 
 #include <cerrno>
 #include <chrono>
@@ -14,8 +11,7 @@ namespace testnet {
 bool LoopbackHttpServer::start() {
     listenFd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (listenFd_ < 0) return false;
-    int one = 1;
-    ::setsockopt(listenFd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    tcsock::setIntOption(listenFd_, SOL_SOCKET, SO_REUSEADDR, 1);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -24,7 +20,7 @@ bool LoopbackHttpServer::start() {
     if (::bind(listenFd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
         ::listen(listenFd_, 64) != 0 ||
         ::getsockname(listenFd_, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(listenFd_);
+        tcsock::closeSocket(listenFd_);
         listenFd_ = -1;
         return false;
     }
@@ -38,7 +34,7 @@ void LoopbackHttpServer::stop() {
     stopping_.store(true);
     if (acceptThread_.joinable()) acceptThread_.join();
     if (listenFd_ >= 0) {
-        ::close(listenFd_);
+        tcsock::closeSocket(listenFd_);
         listenFd_ = -1;
     }
     std::vector<std::unique_ptr<Connection>> all;
@@ -49,7 +45,7 @@ void LoopbackHttpServer::stop() {
     for (auto& c : all) ::shutdown(c->fd, SHUT_RDWR);
     for (auto& c : all) {
         c->thread.join();
-        ::close(c->fd);
+        tcsock::closeSocket(c->fd);
     }
 }
 
@@ -61,7 +57,7 @@ void LoopbackHttpServer::waitIdle() {
     }
     for (auto& c : all) {
         c->thread.join();
-        ::close(c->fd);
+        tcsock::closeSocket(c->fd);
     }
 }
 
@@ -77,9 +73,8 @@ int LoopbackHttpServer::hits(const std::string& path) const {
 
 void LoopbackHttpServer::acceptLoop() {
     while (!stopping_.load()) {
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
-        int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        if (tcsock::waitReadable(listenFd_, 20) <= 0) continue;
+        int fd = tcsock::acceptConnection(listenFd_);
         if (fd < 0) continue;
         // Listed before it runs, so waitIdle() after a finished response always joins it.
         std::lock_guard<std::mutex> lock(mutex_);
@@ -97,8 +92,7 @@ void LoopbackHttpServer::serve(int fd) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (head.find("\r\n\r\n") == std::string::npos && head.size() < 16384) {
         if (stopping_.load() || std::chrono::steady_clock::now() > deadline) break;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) continue;
+        if (tcsock::waitReadable(fd, 20) <= 0) continue;
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n <= 0) break;
         head.append(buf, static_cast<size_t>(n));
@@ -112,6 +106,7 @@ void LoopbackHttpServer::serve(int fd) {
         {
             std::lock_guard<std::mutex> lock(mutex_);
             ++hits_[path];
+            heads_[path] = head;
         }
         auto it = routes_.find(path);
         if (it != routes_.end()) {
@@ -122,6 +117,12 @@ void LoopbackHttpServer::serve(int fd) {
     }
     // The client sees the end of the response; the descriptor is closed by whoever joins us.
     ::shutdown(fd, SHUT_RDWR);
+}
+
+std::string LoopbackHttpServer::lastHead(const std::string& path) const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto it = heads_.find(path);
+    return it == heads_.end() ? std::string() : it->second;
 }
 
 bool LoopbackHttpServer::sendAll(int fd, const std::string& data) {
@@ -152,8 +153,7 @@ bool LoopbackHttpServer::pause(int fd, int ms) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
                         until - std::chrono::steady_clock::now()).count();
         if (left <= 0) return true;
-        pollfd p{fd, POLLIN, 0};
-        int r = ::poll(&p, 1, static_cast<int>(left < 20 ? left : 20));
+        int r = tcsock::waitReadable(fd, static_cast<int>(left < 20 ? left : 20));
         if (r > 0) {
             char c;
             // Readable with nothing to read means the peer closed (or reset) the connection.

@@ -35,6 +35,8 @@ public:
     bool stopping() const { return stopping_.load(); }
     // Number of requests seen for path so far. Any thread.
     int hits(const std::string& path) const;
+    // The head (request line and headers) of the latest request for path; "" before one. Any thread.
+    std::string lastHead(const std::string& path) const;
 
     // Helpers for routes. sendAll returns false once the peer is gone or the server stops.
     static bool sendAll(int fd, const std::string& data);
@@ -62,6 +64,7 @@ private:
     mutable std::mutex mutex_;  // connections_, hits_
     std::vector<std::unique_ptr<Connection>> connections_;
     std::map<std::string, int> hits_;
+    std::map<std::string, std::string> heads_;
 };
 
 }  // namespace testnet

@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
+#ifndef _WIN32  // the tests that fork and kill a writer are Linux-only
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 #include <climits>
@@ -92,7 +94,7 @@ TEST_F(SettingsTest, ValuesRoundTripAcrossCloseAndOpen) {
         {"Gun", 12}, {"Zero", 0}, {"Negative", -7}, {"Max", INT_MAX}, {"Min", INT_MIN}};
 
     ASSERT_TRUE(Settings::open(dir()));
-    EXPECT_EQ(Settings::path(), storeFile().string());
+    EXPECT_EQ(fs::path(Settings::path()), storeFile());
     for (const auto& c : strings) Settings::setString(c.key, c.value);
     for (const auto& c : ints) Settings::setInt(c.key, c.value);
     Settings::setBool("Sound", true);
@@ -204,7 +206,7 @@ TEST_F(SettingsTest, SqlLookingKeysArePlainKeys) {
     Settings::close();
     // Still one table, still in its journal mode (WAL where there are threads).
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(storeFile().c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(storeFile().u8string().c_str(), &db), SQLITE_OK);
     sqlite3_stmt* st = nullptr;
     ASSERT_EQ(sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master WHERE type='table'", -1,
                                  &st, nullptr),
@@ -250,6 +252,7 @@ TEST_F(SettingsTest, EachSetWritesOneEventLine) {
     }
 }
 
+#ifndef _WIN32
 // A child process sets values in a loop and reports each finished set through a pipe; it is
 // killed with SIGKILL while still writing: early, and once the checkpoint worker is copying the
 // log into the main file. Every set it reported must be in the store.
@@ -294,12 +297,13 @@ TEST_F(SettingsTest, SetSurvivesSigkillRightAfterReturn) {
         EXPECT_EQ(Settings::getString("Ad_Url"), "written before the kill");
     }
 }
+#endif
 
 // Builds a SQLite file with someone else's schema. keepWal leaves the last insert only in the
 // -wal file, so moving the store aside must move that file too to keep the data.
 void makeForeignDb(const fs::path& path, const char* createSql, bool keepWal) {
     sqlite3* db = nullptr;
-    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_open(path.u8string().c_str(), &db), SQLITE_OK);
     char* err = nullptr;
     ASSERT_EQ(sqlite3_exec(db, createSql, nullptr, nullptr, &err), SQLITE_OK) << err;
     if (keepWal) {
@@ -315,7 +319,7 @@ void makeForeignDb(const fs::path& path, const char* createSql, bool keepWal) {
 std::string firstValue(const fs::path& path, const char* sql) {
     sqlite3* db = nullptr;
     std::string out = "<open failed>";
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(path.u8string().c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) == SQLITE_OK) {
         sqlite3_stmt* st = nullptr;
         out = "<no row>";
         if (sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK &&
@@ -440,7 +444,7 @@ TEST_F(SettingsTest, OpeningAnotherDirectoryClosesTheFirst) {
     ASSERT_TRUE(Settings::open(a.string()));  // creates the missing directory
     Settings::setInt("Gun", 1);
     ASSERT_TRUE(Settings::open(b.string()));
-    EXPECT_EQ(Settings::path(), (b / "settings.db").string());
+    EXPECT_EQ(fs::path(Settings::path()), b / "settings.db");
     EXPECT_FALSE(Settings::hasKey("Gun"));
     Settings::setInt("Gun", 2);
     ASSERT_TRUE(Settings::open(a.string()));
@@ -525,6 +529,7 @@ TEST_F(SettingsTest, BatchIsStoredWholeOrNotAtAll) {
     EXPECT_NE(lines[1].find("set Hero_Unlock_01 true"), std::string::npos);
     EventLog::setSink(nullptr);
 
+#ifndef _WIN32
     // A process killed inside a batch keeps none of it.
     Settings::close();
     pid_t child = fork();
@@ -545,4 +550,5 @@ TEST_F(SettingsTest, BatchIsStoredWholeOrNotAtAll) {
     EXPECT_EQ(Settings::getInt("Gun"), 1000);
     EXPECT_TRUE(Settings::getBool("Hero_Unlock_01"));
     EXPECT_FALSE(Settings::getBool("Hero_Unlock_02"));
+#endif
 }

@@ -22,6 +22,7 @@
 #include "framework/LayerAll.h"
 #include "game/Scene_MainGame.h"
 #include "host/ScreenActions.h"
+#include "support/TestPaths.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
@@ -51,6 +52,7 @@ protected:
         host::Options options;
         options.headless = true;
         options.dataDir = data_.path();
+        options.mediaDir = std::string(TC_SOURCE_DIR) + "/media";  // whatever the default rule finds
         options.seedGiven = true;
         options.seed = 3;
         options.adConfigUrl = "http://127.0.0.1:9/c.xml";

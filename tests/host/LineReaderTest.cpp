@@ -71,10 +71,17 @@ TEST(LineReader, AFolderOrAMissingFileSaysWhy) {
     EXPECT_FALSE(missing.open(dir.file("none.txt"), error));
     EXPECT_NE(error.find("No such file"), std::string::npos) << error;
     host::LineReader folder;
+#ifdef _WIN32
+    // Windows refuses to open a folder as a file at all.
+    error.clear();
+    EXPECT_FALSE(folder.open(dir.path(), error));
+    EXPECT_NE(error.find("Permission denied"), std::string::npos) << error;
+#else
     ASSERT_TRUE(folder.open(dir.path(), error)) << "a folder opens, then cannot be read";
     std::string line;
     EXPECT_EQ(Result::Failed, folder.next(line));
     EXPECT_NE(folder.error().find("directory"), std::string::npos) << folder.error();
+#endif
 }
 
 }  // namespace

@@ -320,6 +320,31 @@ TEST_F(MenuTest, GunPanelLayout) {
     EXPECT_TRUE(sameColour(count->getColor(), kTitleColour));
 }
 
+// The logos are our own pictures placed by the layout's fixed scales and offsets, so a picture
+// drawn too wide runs into its row's status text. Both texts of each row are checked: the
+// loading ones as built and the ready ones ("Offer Wall is ready" is the widest).
+TEST_F(MenuTest, NoGunRowLogoTouchesItsStatusText) {
+    freshInstall();
+    enter();
+    const auto& nodes = menu->getGunPanelNodes();
+    for (bool ready : {false, true}) {
+        SCOPED_TRACE(ready ? "ready" : "loading");
+        Flags{true, ready, ready, ready, ready, ready}.write();
+        world.frame();
+        for (int j = 0; j < 6; ++j) {
+            SCOPED_TRACE(j);
+            const eng::Rect logo = nodes.at(4 + 3 * j)->getBoundingBox();
+            const eng::Label* status = menu->getGunStatusLabels().at(j);
+            const eng::Rect text = status->getBoundingBox();
+            ASSERT_GT(text.size.width, 0.0f) << status->getString();
+            EXPECT_FALSE(logo.intersectsRect(text))
+                << "logo x " << logo.getMinX() << ".." << logo.getMaxX() << ", y " << logo.getMinY() << ".."
+                << logo.getMaxY() << "; \"" << status->getString() << "\" x " << text.getMinX() << ".."
+                << text.getMaxX() << ", y " << text.getMinY() << ".." << text.getMaxY();
+        }
+    }
+}
+
 TEST_F(MenuTest, TwoScenesBuildTwoLayersAndTheHandleFollowsTheNewest) {
     eng::Scene* first = Scene_MainMenu::createScene();
     first->retain();

@@ -1,11 +1,7 @@
 #include "support/LoopbackHttpServer.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/time.h>
-#include <unistd.h>
+#include "support/Sockets.h"
+
 
 #include <algorithm>
 #include <chrono>
@@ -27,10 +23,23 @@ const char* reasonPhrase(int status) {
     }
 }
 
-// Sends all of data; false once the peer has gone (no SIGPIPE).
-bool sendAll(int fd, const char* data, std::size_t size) {
+// Sends all of data on a non-blocking socket; false once the peer has gone (no SIGPIPE) or the
+// server stops. A blocking send could hold stop(), which joins this worker, for good: under wine a
+// send blocked on a client that aborted its transfer is woken neither by the client's close nor by
+// shutdown() from another thread (seen: the 1 MB oversize reply after the downloader refused it).
+template <typename Stopping>
+bool sendAll(int fd, const char* data, std::size_t size, Stopping stopping) {
     while (size > 0) {
+        if (stopping()) {
+            return false;
+        }
+        if (tcsock::waitWritable(fd, 20) <= 0) {
+            continue;
+        }
         const ssize_t n = ::send(fd, data, size, MSG_NOSIGNAL);
+        if (n < 0 && tcsock::wouldBlock()) {
+            continue;
+        }
         if (n <= 0) {
             return false;
         }
@@ -80,8 +89,7 @@ LoopbackHttpServer::LoopbackHttpServer() {
     if (fd < 0) {
         return;
     }
-    const int one = 1;
-    ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    tcsock::setIntOption(fd, SOL_SOCKET, SO_REUSEADDR, 1);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -89,7 +97,7 @@ LoopbackHttpServer::LoopbackHttpServer() {
     socklen_t len = sizeof addr;
     if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 16) != 0 ||
         ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
-        ::close(fd);
+        tcsock::closeSocket(fd);
         return;
     }
     listenFd_ = fd;
@@ -166,7 +174,7 @@ void LoopbackHttpServer::stop() {
         t.join();
     }
     if (listenFd_ >= 0) {
-        ::close(listenFd_);
+        tcsock::closeSocket(listenFd_);
     }
 }
 
@@ -178,17 +186,16 @@ void LoopbackHttpServer::acceptLoop() {
                 return;
             }
         }
-        pollfd p{listenFd_, POLLIN, 0};
-        if (::poll(&p, 1, 20) <= 0) {
+        if (tcsock::waitReadable(listenFd_, 20) <= 0) {
             continue;
         }
-        const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC);
+        const int fd = tcsock::acceptConnection(listenFd_);
         if (fd < 0) {
             continue;
         }
         std::lock_guard<std::mutex> lock(mutex_);
         if (stopping_) {
-            ::close(fd);
+            tcsock::closeSocket(fd);
             return;
         }
         openFds_.push_back(fd);
@@ -198,8 +205,7 @@ void LoopbackHttpServer::acceptLoop() {
 
 void LoopbackHttpServer::serve(int fd) {
     // A client that never finishes its request must not keep the worker forever.
-    timeval timeout{5, 0};
-    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    tcsock::setReceiveTimeout(fd, 5);
 
     std::string request;
     char buffer[4096];
@@ -248,15 +254,20 @@ void LoopbackHttpServer::serve(int fd) {
         head += "\r\n";
         const std::size_t bodyBytes =
             reply.fault == HttpReply::Fault::CutBody ? reply.body.size() / 2 : reply.body.size();
-        if (sendAll(fd, head.data(), head.size())) {
-            sendAll(fd, reply.body.data(), bodyBytes);
+        tcsock::setNonBlocking(fd);
+        auto stopping = [this] {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return stopping_;
+        };
+        if (sendAll(fd, head.data(), head.size(), stopping)) {
+            sendAll(fd, reply.body.data(), bodyBytes, stopping);
         }
     }
 
     std::lock_guard<std::mutex> lock(mutex_);
     openFds_.erase(std::remove(openFds_.begin(), openFds_.end(), fd), openFds_.end());
     ::shutdown(fd, SHUT_RDWR);
-    ::close(fd);
+    tcsock::closeSocket(fd);
 }
 
 }  // namespace tc_test

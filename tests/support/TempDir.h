@@ -1,19 +1,14 @@
 #pragma once
 // A fresh temporary directory for one test, removed with everything in it at the end.
-#include <cstdlib>
-#include <filesystem>
 #include <string>
+
+#include "engine/os/Os.h"
 
 class TempDir {
 public:
-    TempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "tavrilo-test-XXXXXX").string();
-        char* made = mkdtemp(pattern.data());
-        path_ = made ? made : "";
-    }
+    TempDir() : path_(eng::os::makeTempFolder("tavrilo-test-")) {}
     ~TempDir() {
-        std::error_code ignored;
-        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+        if (!path_.empty()) eng::os::removeTree(path_);
     }
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;

@@ -208,16 +208,21 @@ class Browser:
     # ---- input -------------------------------------------------------------------------------
 
     def canvas_to_css(self, x, y):
-        """A canvas point to CSS pixels of a page whose canvas fills the viewport. The launch picks
-        fixed height for tall screens (ratio >= 1.5), else show-all."""
+        """A canvas point to CSS pixels of a page whose canvas fills the viewport. A viewport
+        wider than tall gives the game the largest 9:16 area inside it, centred; on the game's
+        area the launch picks fixed height for tall shapes (ratio >= 1.5), else show-all."""
         w, h = float(self.width), float(self.height)
+        left = 0.0
+        if w > h:
+            area = max(1.0, float(int(h * 9 // 16)))
+            left, w = float(int((w - area) // 2)), area
         ratio = max(w, h) / min(w, h)
         if ratio >= 1.5:
             scale = h / CANVAS_H
-            return x * scale, (CANVAS_H - y) * scale
+            return left + x * scale, (CANVAS_H - y) * scale
         scale = min(w / CANVAS_W, h / CANVAS_H)
         ox, oy = (w - CANVAS_W * scale) / 2, (h - CANVAS_H * scale) / 2
-        return ox + x * scale, oy + (CANVAS_H - y) * scale
+        return left + ox + x * scale, oy + (CANVAS_H - y) * scale
 
     def touch(self, x, y, hold=0.05):
         """A tap with one finger at canvas point (x, y)."""

@@ -18,6 +18,7 @@ ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 GAME_EXE = os.environ.get("TC_GAME_EXE", os.path.join(ROOT, "build", "tavrilo-candy"))
 PLAY = (320, 550)   # the menu's play button, canvas points
 START = (320, 800)  # a tap anywhere on a fresh run starts the ball
+BAR = (60, 33, 23)  # the colour of the bars beside the game
 
 CONFIGURE_XML = b"<Games><Game_06>Yes</Game_06></Games>"
 LIST_XML = open(os.path.join(ROOT, "fuzz", "corpus", "ad_list", "full.xml"), "rb").read()
@@ -148,14 +149,14 @@ class BrowserGame(BrowserCase):
         b = self.start()
         b.wait_event("scene Scene_MainMenu", 30)
         # Portrait 360 x 640 at launch; now landscape 640 x 360: the same picture, scaled by
-        # 360 / 640 and centred between black bars.
+        # 360 / 640 and centred between bars.
         b.cdp("Emulation.setDeviceMetricsOverride", {"width": 640, "height": 360, "deviceScaleFactor": 1,
                                                      "mobile": False})
         time.sleep(0.5)
         _, rows = self.shot(b, "landscape.png")
-        self.assertEqual(rows[180][100], (0, 0, 0), "no bar left of the picture")
-        self.assertEqual(rows[180][540], (0, 0, 0), "no bar right of the picture")
-        self.assertNotEqual(rows[180][320], (0, 0, 0))
+        self.assertEqual(rows[180][100], BAR, "no bar left of the picture")
+        self.assertEqual(rows[180][540], BAR, "no bar right of the picture")
+        self.assertNotEqual(rows[180][320], BAR)
         k = 360.0 / 640.0
         x, y = b.canvas_to_css(*PLAY)  # on the launch viewport
         point = [{"x": (640 - 360 * k) / 2 + x * k, "y": y * k, "id": 1}]
@@ -163,6 +164,29 @@ class BrowserGame(BrowserCase):
         time.sleep(0.05)
         b.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
         b.wait_event("scene Scene_MainGame", 10)
+
+    def test_a_landscape_window_shows_the_portrait_game_between_bars_and_plays(self):
+        # A desktop browser's 1280 x 720: the game gets the 405 x 720 portrait area in the
+        # middle (x 437..842) and a canvas of a phone's width.
+        b = self.start(width=1280, height=720)
+        b.wait_event("scene Scene_MainMenu", 30)
+        _, rows = self.shot(b, "landscape_launch.png")
+        for y in (5, 360, 715):
+            for x in (0, 200, 435, 844, 1279):
+                self.assertEqual(rows[y][x], BAR, "not the bar at (%d, %d)" % (x, y))
+            for x in (440, 640, 838):
+                self.assertNotEqual(rows[y][x], BAR, "a bar inside the game at (%d, %d)" % (x, y))
+        # A tap on a bar level with the play button does nothing; one on the button plays.
+        _, play_y = b.canvas_to_css(*PLAY)
+        for x in (200, 1080):
+            b.cdp("Input.dispatchTouchEvent", {"type": "touchStart", "touchPoints": [{"x": x, "y": play_y, "id": 1}]})
+            time.sleep(0.05)
+            b.cdp("Input.dispatchTouchEvent", {"type": "touchEnd", "touchPoints": []})
+        time.sleep(1.0)
+        self.assertEqual([e for e in b.events() if "Scene_MainGame" in e or "button" in e], [])
+        b.touch(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+        self.assertEqual([e for e in b.entries() if "RenderGeometry" in e["text"]], [])
 
     def test_escape_is_the_back_key_and_the_arrows_tilt(self):
         b = self.start()

@@ -2,9 +2,11 @@
 """The desktop window as a player handles it, on a virtual X screen (Xvfb), with a window
 manager (openbox) and without one.
 
-  window_check.py GAME sizes    resize to landscape and narrow portrait, F11 in, F11 in and out:
-                                each time the whole launch frame shows, centred between equal
-                                black bars, and a click on the play button starts a run
+  window_check.py GAME sizes    resize to landscape and narrow portrait, F11 in, F11 in and out,
+                                launch in a landscape window (and resize that to portrait): each
+                                time the whole portrait launch frame shows, centred between equal
+                                bars of the game's bar colour, a click on a bar does nothing and a
+                                click on the play button starts a run
   window_check.py GAME default  on a 1366 x 768 screen the default window, frame and title bar
                                 included, lies wholly on the screen, at the game's shape
   window_check.py GAME pause    P freezes the frame under a "Paused" panel; a click resumes
@@ -15,16 +17,21 @@ manager (openbox) and without one.
   window_check.py GAME second   a second game on the first one's data folder opens no window but
                                 a box saying why, and exits with status 3 once it is closed; the
                                 first plays on
+  window_check.py - screen      the screen itself: a client still in its handshake keeps its
+                                connection when the last other client (a short-lived tool) leaves
 
 Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them).
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
 Exit status 0 when every check passed; each failure prints one line.
 """
+import contextlib
 import faulthandler
 import os
 import re
+import select
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import sys
@@ -39,47 +46,119 @@ OUT = sys.argv[3] if len(sys.argv) > 3 else "/tmp/tavrilo-window-check"
 # The menu's play button, as fractions of the frame (centre; the canvas is 1136 points high and
 # the button's centre lies 585 points below its top edge).
 PLAY_AT = (0.5, 585.0 / 1136.0)
+# The colour of the bars beside the game (the game's identity), RGB.
+BAR = (60, 33, 23)
 
 failures = []
 
 
-def fail(message):
+def fail(message, details=None):
+    """One failure line; details (what the screen showed) follow it, indented."""
     failures.append(message)
     print("FAIL: " + message, flush=True)
+    if details:
+        print(details, flush=True)
 
 
 # ---- the X screen ------------------------------------------------------------------------------
 
+class ScreenError(Exception):
+    """The screen could not be set up; the message says what was seen."""
+
+
+def process_state(p):
+    code = p.poll()
+    return "running" if code is None else f"exited with status {code}"
+
+
+def tail(path, lines=12):
+    try:
+        with open(path, errors="replace") as f:
+            text = f.read().splitlines()
+    except OSError as e:
+        return [f"({e.strerror})"]
+    return text[-lines:] or ["(empty)"]
+
+
+def unix_sockets():
+    """Every Unix stream socket of this machine's processes (ss), as rows of
+    (state, local address, local inode, peer inode, owner). None where ss is missing."""
+    try:
+        out = subprocess.run(["ss", "-axpn", "--unix"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                             text=True, timeout=20).stdout
+    except (OSError, subprocess.TimeoutExpired):
+        return None
+    rows = []
+    for line in out.splitlines():
+        f = line.split()
+        if len(f) < 8 or not f[0].startswith("u_"):
+            continue
+        owner = " ".join(f[8:])
+        m = re.search(r'\("([^"]+)",pid=(\d+)', owner)
+        rows.append((f[1], f[4], f[5], f[7], f"{m.group(1)} pid {m.group(2)}" if m else "?"))
+    return rows
+
+
 class Screen:
+    """An Xvfb server on a display number it picks itself (-displayfd: no two servers of the
+    tests running at the same time can want the same one), optionally with openbox managing it.
+
+    -noreset: by default Xvfb resets when its last established client leaves, and a reset closes
+    every connection, also one it has accepted but whose handshake it has not read yet. The
+    checks poll the screen with short-lived tools (xprop, xdotool) while openbox and the game
+    connect, so on a busy machine a client that lost the processor between its connect and its
+    handshake lost its connection: openbox exited, and the game (SDL falls back to its offscreen
+    driver when X fails) reached its menu with no window anywhere.
+
+    The server logs every client with its pid (-audit); a failing check prints that log,
+    openbox's, and which server each of the game's connections reaches (describe)."""
+
     def __init__(self, width, height, window_manager):
         self.width, self.height = width, height
+        self.logs = tempfile.mkdtemp(prefix="tavrilo-screen-")
+        self.xvfb_log = os.path.join(self.logs, "xvfb.txt")
+        self.wm_log = os.path.join(self.logs, "openbox.txt")
+        self.wm = None
+        self.number = None
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        with open(self.xvfb_log, "w") as log:
+            self.xvfb = subprocess.Popen(
+                ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp",
+                 "-noreset", "-audit", "4"],
+                pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=log)
         os.close(write)
         number = b""
         deadline = time.time() + 20
         while not number.endswith(b"\n") and time.time() < deadline:
+            ready, _, _ = select.select([read], [], [], max(0.0, deadline - time.time()))
+            if not ready:
+                break
             chunk = os.read(read, 16)
             if not chunk:
                 break
             number += chunk
         os.close(read)
-        if not number.strip():
-            raise RuntimeError("Xvfb did not start")
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), SDL_AUDIODRIVER="dummy")
-        self.env.pop("SDL_VIDEODRIVER", None)
-        self.wm = None
+        if not number.strip().isdigit():
+            raise ScreenError(f"Xvfb (pid {self.xvfb.pid}, {process_state(self.xvfb)}) named no display "
+                              f"within 20 s (it wrote {number!r}); its log:\n    " + "\n    ".join(tail(self.xvfb_log)))
+        self.number = number.decode().strip()
+        # SDL_VIDEODRIVER=x11: a game that cannot reach the server says so and exits instead of
+        # playing on SDL's offscreen driver.
+        self.env = dict(os.environ, DISPLAY=":" + self.number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        self.env.pop("WAYLAND_DISPLAY", None)
         if window_manager:
-            self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
+            with open(self.wm_log, "w") as log:
+                self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=log, stderr=subprocess.STDOUT)
             # openbox announces itself on the root window once it manages the screen.
             deadline = time.time() + 20
-            while time.time() < deadline:
+            answer = ""
+            while True:
                 answer = self.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], check=False)
                 if "_NET_SUPPORTING_WM_CHECK" in answer and "not found" not in answer:
                     break
+                if self.wm.poll() is not None or time.time() >= deadline:
+                    raise ScreenError(f"openbox never announced itself on the root window (xprop said "
+                                      f"{answer.strip()!r})\n" + self.describe())
                 time.sleep(0.05)
 
     def run(self, argv, check=True):
@@ -87,7 +166,65 @@ class Screen:
                            timeout=20)
         if check and p.returncode != 0:
             raise RuntimeError(" ".join(argv) + ": " + (p.stderr + p.stdout).strip())
+        if not check and p.returncode != 0 and p.stderr.strip():
+            return p.stdout + p.stderr
         return p.stdout
+
+    def describe(self, game=None):
+        """What the screen's server, its window manager and the game were doing: lines for a
+        failure report."""
+        lines = [f"display :{self.number}: Xvfb pid {self.xvfb.pid} ({process_state(self.xvfb)})"]
+        if self.wm:
+            lines.append(f"openbox pid {self.wm.pid} ({process_state(self.wm)})")
+        sockets = unix_sockets()
+        if sockets is None:
+            lines.append("(ss is not installed: the display's sockets are not shown)")
+        else:
+            names = (f"@/tmp/.X11-unix/X{self.number}", f"/tmp/.X11-unix/X{self.number}")
+            listening = [f"{r[1]} by {r[4]}" for r in sockets if r[0] == "LISTEN" and r[1] in names]
+            lines.append("listening on the display: " + (", ".join(listening) or "nobody"))
+            by_inode = {r[2]: r for r in sockets}
+            for name, proc in (("the game", game.proc if game else None), ("openbox", self.wm)):
+                if not proc or proc.poll() is not None:
+                    continue
+                ends = []
+                for r in sockets:
+                    if r[4].endswith(f" pid {proc.pid}") and r[0] == "ESTAB" and r[3] in by_inode:
+                        peer = by_inode[r[3]]
+                        if ".X11-unix/X" in peer[1]:
+                            ends.append(f"{peer[1]} ({peer[4]})")
+                lines.append(f"{name} (pid {proc.pid}) is connected to: " + (", ".join(ends) or "no X server"))
+        # The tree's head (the root's number of children) and every named window.
+        tree = self.run(["xwininfo", "-root", "-tree"], check=False).splitlines()
+        lines.append("xwininfo -root -tree:")
+        lines += ["  " + t.strip() for t in tree[:6] if t.strip()]
+        lines += ["  " + t.strip() for t in tree[6:] if "\"" in t][:12]
+        # The server's own messages, the connections of the game and the window manager, and the
+        # last lines (the tools' connections come and go).
+        log = tail(self.xvfb_log, 100000)
+        pids = {str(p.pid) for p in (game.proc if game else None, self.wm) if p}
+        # Display numbers other servers held (Xvfb tried them first), and connections the server
+        # closed before their handshake (an "N disconnected" with no "N connected" before it).
+        taken = sum("server already running" in t for t in log)
+        open_clients, dropped = set(), 0
+        for t in log:
+            m = re.search(r"client (\d+) (connected|disconnected)", t)
+            if m and m.group(2) == "connected":
+                open_clients.add(m.group(1))
+            elif m and m.group(1) in open_clients:
+                open_clients.discard(m.group(1))
+            elif m:
+                dropped += 1
+        keep = [t for t in log if "AUDIT" not in t and "SocketCreateListener" not in t and "server already running" not in t
+                or re.search(r"pid=(\d+)", t) and re.search(r"pid=(\d+)", t).group(1) in pids]
+        lines.append(f"Xvfb's log: {len(log)} lines; {taken} display number(s) were taken; "
+                     f"{dropped} connection(s) closed before their handshake; its messages and the game's "
+                     "and openbox's connections, then its last lines:")
+        lines += ["  " + t for t in keep[:16]] + ["  ..."] + ["  " + t for t in log[-6:]]
+        if self.wm:
+            lines.append("openbox's log:")
+            lines += ["  " + t for t in tail(self.wm_log)]
+        return "\n".join("  " + t for t in lines)
 
     def close(self):
         for p in (self.wm, self.xvfb):
@@ -97,12 +234,25 @@ class Screen:
                     p.wait(5)
                 except subprocess.TimeoutExpired:
                     p.kill()
+                    p.wait()
+        shutil.rmtree(self.logs, ignore_errors=True)
 
     def screenshot(self):
-        """The whole screen as (width, height, rows of (r, g, b))."""
-        data = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE, check=True,
-                              timeout=20).stdout
-        return read_xwd(data)
+        """The whole screen as (width, height, rows of (r, g, b)).
+
+        xwd asks for the attributes of every window on the screen before it reads the pixels. A
+        window that goes away between its listing and that question (the box of a game that has
+        just exited, which the server removes only when it reads the closed connection, or the
+        window manager's frame around it) ends xwd with BadWindow; the dump is then taken again
+        over the windows that are left. Any other failure is reported."""
+        for attempt in range(5):
+            p = subprocess.run(["xwd", "-root", "-silent"], env=self.env, stdout=subprocess.PIPE,
+                               stderr=subprocess.PIPE, timeout=20)
+            if p.returncode == 0:
+                return read_xwd(p.stdout)
+            if b"BadWindow" not in p.stderr or attempt == 4:
+                raise RuntimeError("xwd -root: " + p.stderr.decode(errors="replace").strip())
+            print("xwd: a window went away during the dump; taking it again", file=sys.stderr, flush=True)
 
 
 def read_xwd(data):
@@ -127,6 +277,14 @@ def read_xwd(data):
     rs, gs, bs = shift(red_mask), shift(green_mask), shift(blue_mask)
     order = "little" if lsb_first else "big"
     rows = []
+    if all(mask == 0xFF << sh and sh % 8 == 0 for mask, sh in ((red_mask, rs), (green_mask, gs), (blue_mask, bs))):
+        # Each channel is one whole byte of the pixel (Xvfb's 24-bit depth): slice the rows by
+        # byte, many times faster than a pixel at a time on the busy machines the checks run on.
+        at = [sh // 8 if lsb_first else size - 1 - sh // 8 for sh in (rs, gs, bs)]
+        for y in range(height):
+            line = data[start + y * bytes_per_line: start + y * bytes_per_line + width * size]
+            rows.append(list(zip(line[at[0]::size], line[at[1]::size], line[at[2]::size])))
+        return width, height, rows
     for y in range(height):
         base = start + y * bytes_per_line
         row = []
@@ -180,7 +338,7 @@ class Game:
         # A busy machine (the other tests run beside this one) can take several seconds to start
         # the game and map its window.
         deadline = time.time() + seconds
-        last = None
+        self.search_answer = None
         while time.time() < deadline:
             last = subprocess.run(["xdotool", "search", "--name", "^Tavrilo Candy$"], env=self.screen.env,
                                   stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, timeout=20)
@@ -188,19 +346,10 @@ class Game:
             if ids:
                 self.window = ids[0]
                 return True
+            self.search_answer = f"status {last.returncode}, {(last.stdout + last.stderr).strip()!r}"
             if self.proc.poll() is not None:
                 return False
             time.sleep(0.05)
-        # Seen once on a loaded 2-core machine: the game at its menu, yet xdotool found no window
-        # for 30 s. Say what xdotool said and look the window up in the screen's tree instead.
-        tree = self.screen.run(["xwininfo", "-root", "-tree"], check=False)
-        print(f"  note: xdotool found no window (status {last.returncode if last else '-'}, "
-              f"stderr {last.stderr.strip() if last else ''!r}); the screen's windows:\n    "
-              + "\n    ".join(tree.splitlines()[:20]), flush=True)
-        m = re.search(r'^\s*(0x[0-9a-f]+) "Tavrilo Candy"', tree, re.M)
-        if m:
-            self.window = str(int(m.group(1), 16))
-            return True
         return False
 
     def client(self):
@@ -211,22 +360,34 @@ class Game:
         return (field("Absolute upper-left X"), field("Absolute upper-left Y"), field("Width"), field("Height"))
 
     def reach_menu(self, label):
-        """Waits for the window and the main menu; False (after one failure line) if neither came."""
+        """Waits for the window and the main menu; False (after one failure line saying what the
+        screen showed) if either never came."""
         # Generous waits: on a busy machine frames are slow, and the real clock's stall clamp then
         # makes game time run slower than real time.
         found = self.find_window()
+        wm = self.screen.wm
         if found and self.wait_for(r" scene Scene_MainMenu$", 60):
             self.settle()
-            return True
-        if self.proc.poll() is not None:
-            fail(f"{label}: the game exited with status {self.proc.returncode}")
+            if not wm or wm.poll() is None:
+                return True
+        if wm and wm.poll() is not None:
+            what = f"openbox exited with status {wm.returncode}"
+        elif self.proc.poll() is not None:
+            what = f"the game exited with status {self.proc.returncode}"
         elif not found:
-            fail(label + ": the game's window never appeared")
+            what = f"the game's window never appeared (xdotool search: {self.search_answer})"
         else:
-            fail(label + ": the menu never showed")
-        for name, text in (("events", self.events()), ("stderr", open(self.err_path).read())):
-            print(f"  last {name} lines:\n    " + "\n    ".join(text.splitlines()[-12:]), flush=True)
+            what = "the menu never showed"
+        fail(f"{label}: {what}", self.describe())
         return False
+
+    def describe(self):
+        """The screen's state and the game's last words, for a failure report."""
+        text = [self.screen.describe(self)]
+        for name, lines in (("events", self.events().splitlines()[-12:]),
+                            ("stderr", tail(self.err_path))):
+            text.append(f"  the game's last {name} lines:\n    " + "\n    ".join(lines))
+        return "\n".join(text)
 
     def settle(self):
         # A few frames, and time for the window manager to finish moving things (more than a
@@ -258,11 +419,12 @@ class Game:
 
 
 def lit(px):
-    return max(px) > 24
+    return max(px) > 24 and max(abs(a - b) for a, b in zip(px, BAR)) > 16
 
 
 def frame_box(shot, client):
-    """The bounding box of non-black pixels inside the client area, client pixels."""
+    """The bounding box of the pixels inside the client area that are neither black nor the bars'
+    colour, client pixels."""
     _, _, rows = shot
     cx, cy, cw, ch = client
     xs, ys = [], []
@@ -277,8 +439,15 @@ def frame_box(shot, client):
     return (min(xs), min(ys), max(xs) + 1, max(ys) + 1)
 
 
+def game_area(launch):
+    """The frame the game launches with on a surface: on one wider than tall the largest 9:16
+    area inside it, else the whole surface."""
+    lw, lh = launch
+    return (max(1, lh * 9 // 16), lh) if lw > lh else (lw, lh)
+
+
 def expected_box(launch, client):
-    fw, fh = launch
+    fw, fh = game_area(launch)
     cw, ch = client[2], client[3]
     fit = min(cw / fw, ch / fh)
     w, h = round(fw * fit), round(fh * fit)
@@ -298,22 +467,56 @@ def save(shot, name, client=None):
 
 # ---- the checks --------------------------------------------------------------------------------
 
+# Whatever hangs, a session ends with a trace of where (re-armed for each session).
+SESSION_WATCHDOG_S = 300
+
+
+@contextlib.contextmanager
+def session(label, width, height, manager, extra=(), ads="http://127.0.0.1:9"):
+    """A fresh width x height screen, with openbox when manager, and the game on it at its main
+    menu: yields the Game, or None after a failure line saying what was seen. Everything is
+    closed on the way out."""
+    faulthandler.dump_traceback_later(SESSION_WATCHDOG_S, exit=True)
+    screen = game = None
+    try:
+        try:
+            screen = Screen(width, height, manager)
+        except ScreenError as e:
+            fail(f"{label}: the screen could not be set up", str(e))
+            yield None
+            return
+        game = Game(screen, extra, ads)
+        try:
+            yield game if game.reach_menu(label) else None
+        except (RuntimeError, subprocess.SubprocessError, OSError) as e:
+            # A tool that failed (xdotool, xwininfo, xwd): say what it said and what the screen showed.
+            fail(f"{label}: {e}", game.describe())
+    finally:
+        if game:
+            game.close()
+        if screen:
+            screen.close()
+        faulthandler.cancel_dump_traceback_later()
+
+
 def check_sizes():
-    # name, what the player does (resize W H / key F11)
+    # name, what the player does (resize W H / key F11), the game's extra flags
     cases = [
-        ("landscape", [("resize", 1000, 560)]),
-        ("narrow-portrait", [("resize", 300, 900)]),
-        ("fullscreen", [("key", "F11")]),
-        ("fullscreen-and-back", [("key", "F11"), ("key", "F11")]),
+        ("landscape", [("resize", 1000, 560)], ()),
+        ("narrow-portrait", [("resize", 300, 900)], ()),
+        ("fullscreen", [("key", "F11")], ()),
+        ("fullscreen-and-back", [("key", "F11"), ("key", "F11")], ()),
+        ("landscape-launch", [], ("--window", "1200x600")),
+        # (small enough to stay on the screen where the landscape window was centred)
+        ("landscape-launch-then-portrait", [("resize", 450, 780)], ("--window", "1200x600")),
     ]
     for manager in (True, False):
-        for name, actions in cases:
+        for name, actions, extra in cases:
             label = f"{name} {'with' if manager else 'without'} a window manager"
-            screen = Screen(1600, 1000, manager)
-            game = Game(screen)
-            try:
-                if not game.reach_menu(label):
+            with session(label, 1600, 1000, manager, extra) as game:
+                if not game:
                     continue
+                screen = game.screen
                 launch = game.client()[2:]
                 for action in actions:
                     if action[0] == "resize":
@@ -341,27 +544,29 @@ def check_sizes():
                 top, bottom = box[1], client[3] - box[3]
                 if abs(left - right) > 1 or abs(top - bottom) > 1:
                     fail(f"{label}: bars left/right {left}/{right}, top/bottom {top}/{bottom}")
-                # The play button, where the picture shows it.
+                # The play button, where the picture shows it; first level with it on the left
+                # bar, where a click does nothing.
                 px = client[0] + box[0] + PLAY_AT[0] * (box[2] - box[0])
                 py = client[1] + box[1] + PLAY_AT[1] * (box[3] - box[1])
+                if box[0] >= 4:
+                    game.click(client[0] + box[0] // 2, int(py))
+                    if game.wait_for(r" (scene Scene_MainGame$|sound Sound/button)", 1.5):
+                        fail(f"{label}: a click on the bar at ({client[0] + box[0] // 2}, {int(py)}) did something")
+                        continue
                 game.click(int(px), int(py))
                 if not game.wait_for(r" scene Scene_MainGame$", 5):
-                    fail(f"{label}: a click on the play button at ({int(px)}, {int(py)}) started no run")
+                    fail(f"{label}: a click on the play button at ({int(px)}, {int(py)}) started no run", game.describe())
                 else:
                     print(f"ok: {label}: window {client[2]}x{client[3]}, picture {box}, the click started a run", flush=True)
-            finally:
-                game.close()
-                screen.close()
 
 
 def check_default():
     for manager in (True, False):
         label = f"1366x768 screen {'with' if manager else 'without'} a window manager"
-        screen = Screen(1366, 768, manager)
-        game = Game(screen)
-        try:
-            if not game.reach_menu(label):
+        with session(label, 1366, 768, manager) as game:
+            if not game:
                 continue
+            screen = game.screen
             x, y, w, h = game.client()
             # The frame the window manager drew around it.
             top = left = bottom = right = 0
@@ -370,7 +575,7 @@ def check_default():
             if m:
                 left, right, top, bottom = map(int, m.groups())
             if manager and top == 0:
-                fail(label + ": the window manager reported no frame")
+                fail(f"{label}: the window manager reported no frame (xprop said {extents.strip()!r})", game.describe())
             outer = (x - left, y - top, x + w + right, y + h + bottom)
             if outer[0] < 0 or outer[1] < 0 or outer[2] > screen.width or outer[3] > screen.height:
                 fail(f"{label}: the window with its frame spans {outer}, off the {screen.width}x{screen.height} screen")
@@ -380,9 +585,6 @@ def check_default():
                 fail(f"{label}: the window is {w}x{h}; a larger one of its shape fits")
             save(screen.screenshot(), "default-" + ("wm" if manager else "nowm"))
             print(f"ok: {label}: window {w}x{h} at ({x}, {y}), frame {left},{right},{top},{bottom}", flush=True)
-        finally:
-            game.close()
-            screen.close()
 
 
 def differs(a, b, client):
@@ -394,11 +596,10 @@ def differs(a, b, client):
 
 
 def check_pause():
-    screen = Screen(1600, 1000, True)
-    game = Game(screen)
-    try:
-        if not game.reach_menu("pause"):
+    with session("pause", 1600, 1000, True) as game:
+        if not game:
             return
+        screen = game.screen
         client = game.client()
         before = game.events().count("\n")
         game.key("p")
@@ -428,11 +629,72 @@ def check_pause():
         box = frame_box(screen.screenshot(), client)
         game.click(int(cx + box[0] + PLAY_AT[0] * (box[2] - box[0])), int(cy + box[1] + PLAY_AT[1] * (box[3] - box[1])))
         if not game.wait_for(r" scene Scene_MainGame$", 5):
-            fail("pause: after P twice the play button started no run")
+            fail("pause: after P twice the play button started no run", game.describe())
         else:
             print("ok: pause froze the frame under its panel; a click and P resumed", flush=True)
+
+
+def check_screen():
+    # Without -noreset the server resets when its last established client leaves, closing a
+    # connection whose handshake it has not read yet. The checks' short-lived tools come and go
+    # while openbox and the game connect, so a busy machine once lost one of those: openbox
+    # exited, or the game reached its menu with no window.
+    label = "a client still in its handshake when the last other client leaves"
+    try:
+        screen = Screen(320, 240, False)
+    except ScreenError as e:
+        fail(f"{label}: the screen could not be set up", str(e))
+        return
+    pending = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    pending.settimeout(20)
+    try:
+        pending.connect(f"\0/tmp/.X11-unix/X{screen.number}")
+        tool = subprocess.Popen(["xprop", "-root"], env=screen.env, stdout=subprocess.DEVNULL,
+                                stderr=subprocess.DEVNULL)
+        tool.wait(20)
+        # The server has seen the tool leave (its log says so) before the handshake goes out.
+        deadline = time.time() + 20
+        gone = False
+        while not gone and time.time() < deadline:
+            log = "\n".join(tail(screen.xvfb_log, 1000))
+            m = re.search(rf"client (\d+) connected from .*pid={tool.pid}\b", log)
+            gone = bool(m and re.search(rf"client {m.group(1)} disconnected", log))
+            time.sleep(0.05)
+        if not gone:
+            fail(f"{label}: the server's log never showed the tool (pid {tool.pid}) leave", screen.describe())
+            return
+        # The handshake (little-endian, protocol 11.0, no authorization), then one request
+        # (GetInputFocus: opcode 43, one 4-byte unit) whose 32-byte reply proves the connection
+        # lives on.
+        try:
+            pending.sendall(b"l\0\x0b\0\0\0\0\0\0\0\0\0" + struct.pack("<BxH", 43, 1))
+        except OSError as e:
+            fail(f"{label}: the server closed the connection before its handshake ({e.strerror})", screen.describe())
+            return
+
+        def read(count):
+            data = b""
+            while len(data) < count:
+                chunk = pending.recv(count - len(data))
+                if not chunk:
+                    raise ConnectionError(f"the server closed the connection after {len(data)} of {count} bytes")
+                data += chunk
+            return data
+
+        head = read(8)
+        if head[0] != 1:
+            fail(f"{label}: the server refused the handshake (status {head[0]})", screen.describe())
+            return
+        read(4 * struct.unpack("<H", head[6:8])[0])
+        reply = read(32)
+        if reply[0] != 1:
+            fail(f"{label}: GetInputFocus got {reply[:8]!r}, not a reply", screen.describe())
+            return
+        print(f"ok: {label}: the connection's handshake and first request were answered", flush=True)
+    except (OSError, subprocess.SubprocessError) as e:
+        fail(f"{label}: {e}", screen.describe())
     finally:
-        game.close()
+        pending.close()
         screen.close()
 
 
@@ -507,7 +769,6 @@ class SilentServer:
     """A loopback server that accepts connections and never answers: a download to it stays
     under way until it is cancelled."""
     def __init__(self):
-        import socket
         self.sock = socket.socket()
         self.sock.bind(("127.0.0.1", 0))
         self.sock.listen(16)
@@ -529,18 +790,18 @@ class SilentServer:
 def check_quit():
     # Maximised, then fullscreen and out again: maximised as before.
     label = "F11 twice from maximised"
-    screen = Screen(1600, 1000, True)
-    game = Game(screen)
-    try:
-        if game.reach_menu(label):
+    with session(label, 1600, 1000, True) as game:
+        if game:
+            screen = game.screen
             # As a player maximises: a double click on the title bar (openbox's default binding).
             x, y, w, _ = game.client()
             screen.run(["xdotool", "mousemove", "--sync", str(x + w // 2), str(max(0, y - 8))])
             screen.run(["xdotool", "click", "--repeat", "2", "--delay", "80", "1"])
             game.settle()
             before = game.client()
-            if "MAXIMIZED_HORZ" not in window_state(screen, game.window):
-                fail(label + ": the window manager did not maximise the window")
+            state = window_state(screen, game.window)
+            if "MAXIMIZED_HORZ" not in state:
+                fail(f"{label}: the window manager did not maximise the window ({state.strip()})", game.describe())
             else:
                 game.key("F11")
                 game.settle()
@@ -556,58 +817,49 @@ def check_quit():
                 else:
                     print(f"ok: {label}: maximised {before[2]}x{before[3]}, fullscreen {full[2]}x{full[3]}, "
                           f"maximised again {after[2]}x{after[3]}", flush=True)
-    finally:
-        game.close()
-        screen.close()
 
     # Ctrl+Q and the window's close, each with an ad download hanging; M just before Ctrl+Q.
     # The bound is generous (a loaded machine); the time measured is printed.
     for how in ("ctrl+q", "close"):
         label = f"quitting by {how}"
         server = SilentServer()
-        screen = Screen(1000, 1000, True)
-        url = f"http://127.0.0.1:{server.port}"
-        game = Game(screen, ads=url)
         try:
-            if not game.reach_menu(label):
-                continue
-            if how == "ctrl+q":
-                game.key("m")
-                game.settle()
-                game.key("ctrl+q")
-            else:
-                # What the window manager's close button sends (WM_DELETE_WINDOW).
-                game.key("alt+F4")
-            took = wait_exit(game, 5)
-            if not server.was_asked():
-                fail(f"{label}: no download was under way to quit from")
-            if took is None:
-                fail(f"{label}: the process still runs 5 s later")
-                continue
-            if game.proc.returncode != 0:
-                fail(f"{label}: exit status {game.proc.returncode}")
-            print(f"ok: {label}: the process ended {took * 1000:.0f} ms after the request, status "
-                  f"{game.proc.returncode}", flush=True)
-            if how == "ctrl+q":
-                prefs = os.path.join(game.data, "host-preferences.txt")
-                text = open(prefs).read() if os.path.exists(prefs) else ""
-                if "muted 1" not in text and "muted true" not in text:
-                    fail(f"{label}: the mute was not kept ({text!r})")
+            with session(label, 1000, 1000, True, ads=f"http://127.0.0.1:{server.port}") as game:
+                if not game:
+                    continue
+                if how == "ctrl+q":
+                    game.key("m")
+                    game.settle()
+                    game.key("ctrl+q")
+                else:
+                    # What the window manager's close button sends (WM_DELETE_WINDOW).
+                    game.key("alt+F4")
+                took = wait_exit(game, 5)
+                if not server.was_asked():
+                    fail(f"{label}: no download was under way to quit from")
+                if took is None:
+                    fail(f"{label}: the process still runs 5 s later", game.describe())
+                    continue
+                if game.proc.returncode != 0:
+                    fail(f"{label}: exit status {game.proc.returncode}", game.describe())
+                print(f"ok: {label}: the process ended {took * 1000:.0f} ms after the request, status "
+                      f"{game.proc.returncode}", flush=True)
+                if how == "ctrl+q":
+                    prefs = os.path.join(game.data, "host-preferences.txt")
+                    text = open(prefs).read() if os.path.exists(prefs) else ""
+                    if "muted 1" not in text and "muted true" not in text:
+                        fail(f"{label}: the mute was not kept ({text!r})")
         finally:
-            game.close()
-            screen.close()
             server.close()
 
 
 def main():
-    # Whatever hangs, the run ends with a trace of where.
-    faulthandler.dump_traceback_later(240, exit=True)
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "xwininfo", "xprop"):
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
             return 1
     {"sizes": check_sizes, "default": check_default, "pause": check_pause, "quit": check_quit,
-     "second": check_second}[MODE]()
+     "second": check_second, "screen": check_screen}[MODE]()
     print(f"{'FAILED' if failures else 'passed'}: window {MODE} ({len(failures)} failure(s)); screenshots in {OUT}")
     return 1 if failures else 0
 

@@ -12,6 +12,10 @@ SCORE_COVER = (420, 260)
 AD_BUTTON = (170, 120)
 LOGO = (260, 80)
 LOGO_FYBER = (360, 112)  # shown at half size in the offer list, so drawn larger
+# The TrialPay row shows its logo at 0.85 from 95 points into the row, as far in as the Fyber rows,
+# but its status text ("Offer Wall is ready", right-aligned at 535) starts near 293. Drawn 212 x 66
+# it covers 180 x 56 points like the Fyber badges above it and ends at 275, clear of the text.
+LOGO_TRIALPAY = (212, 66)
 DOWNLOAD = 90
 
 
@@ -187,7 +191,8 @@ def logos():
         "Texture/logo_supersonic.png": _badge(LOGO, (255, 206, 48, 255), [("Super", ink_dark), ("Sonic", (220, 40, 60, 255))], 34),
         "Texture/logo_nativeX.png": _badge(LOGO, (36, 58, 96, 255), [("Native", WHITE), ("X", (255, 150, 40, 255))], 40),
         "Texture/logo_fyber.png": _badge(LOGO_FYBER, (250, 250, 252, 255), [("fyber", (20, 20, 28, 255))], 68),
-        "Texture/logo_trialpay.png": _badge(LOGO, (30, 168, 226, 255), [("Trial", WHITE), ("Pay", (255, 236, 120, 255))], 40),
+        "Texture/logo_trialpay.png": _badge(LOGO_TRIALPAY, (30, 168, 226, 255), [("Trial", WHITE), ("Pay", (255, 236, 120, 255))],
+                                          36),
     }
 
 
