@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building and running the game needs (only what is missing), builds only the
 # game, and starts it; arguments are passed on to the game. ./test.sh installs and builds the rest.
-# `./play.sh --web [--port N]` builds the browser version instead and serves it on loopback;
+# `./play.sh --web [--port N] [--lan]` builds the browser version instead and serves it on loopback
+# (--lan: on the machine's network address as well, for a phone);
 # `./play.sh --windows` builds the Windows zip (build-win/TavriloCandy-windows-x64.zip).
 set -euo pipefail
 cd "$(dirname "$0")"

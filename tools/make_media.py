@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Generates every picture, sprite sheet, sound and the font file of Tavrilo Candy into media/.
+"""Generates every picture, sprite sheet, sound and the font file of Tavrilo Candy into media/,
+and the web app's icons into web/icons/.
 
     /usr/bin/python3 tools/make_media.py              # everything
     /usr/bin/python3 tools/make_media.py --only pictures,font
-    /usr/bin/python3 tools/make_media.py --out /tmp/media
+    /usr/bin/python3 tools/make_media.py --out /tmp/media --icons-out /tmp/icons
 
 Needs Debian's python3-pil, lame and the fonts-comic-neue package. The output is committed, so
 the build never runs this. The result is the same on every run (fixed seeds, no clock).
@@ -18,7 +19,7 @@ import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 
-from mediagen import candies, music, sheets, synth, ui, world  # noqa: E402
+from mediagen import candies, icons, music, sheets, synth, ui, world  # noqa: E402
 from mediagen.font import woff_to_sfnt  # noqa: E402
 
 REPO = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
@@ -99,15 +100,22 @@ def make_sounds(out, jobs_max):
             print("sound: %s %.2f s, %d KB" % (name, secs, size // 1024))
 
 
+def make_icons(out):
+    for name, img in sorted(icons.all_icons().items()):
+        _save_png(img, os.path.join(out, name))
+        print("icon:", name, "%dx%d" % img.size)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--out", default=os.path.join(REPO, "media"))
-    ap.add_argument("--only", default="font,pictures,sounds",
-                    help="comma-separated parts: font, pictures, sounds")
+    ap.add_argument("--icons-out", default=os.path.join(REPO, "web", "icons"))
+    ap.add_argument("--only", default="font,pictures,sounds,icons",
+                    help="comma-separated parts: font, pictures, sounds, icons")
     ap.add_argument("--jobs", type=int, default=min(10, os.cpu_count() or 1))
     args = ap.parse_args()
     parts = set(p.strip() for p in args.only.split(",") if p.strip())
-    unknown = parts - {"font", "pictures", "sounds"}
+    unknown = parts - {"font", "pictures", "sounds", "icons"}
     if unknown:
         ap.error("unknown part(s): " + ", ".join(sorted(unknown)))
     out = os.path.abspath(args.out)
@@ -118,6 +126,8 @@ def main():
         make_pictures(out, font_path)
     if "sounds" in parts:
         make_sounds(out, args.jobs)
+    if "icons" in parts:
+        make_icons(os.path.abspath(args.icons_out))
 
 
 if __name__ == "__main__":

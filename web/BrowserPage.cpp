@@ -3,6 +3,7 @@
 #include <emscripten.h>
 
 #include <cstdlib>
+#include <utility>
 
 namespace web {
 
@@ -88,7 +89,37 @@ EM_JS(void, tc_js_install, (), {
     });
 });
 
+std::function<void()>& playCallback() {
+    static std::function<void()> play;
+    return play;
+}
+
+EM_JS(void, tc_js_acquire_tab, (), {
+    var granted = function() { Module.ccall('tc_page_tab_plays', null, [], []); };
+    if (Module.tcTabs) Module.tcTabs.acquire(granted);
+    else setTimeout(granted, 0);
+});
+
+EM_JS(void, tc_js_show_test_mode, (), {
+    var badge = document.getElementById('test-mode');
+    if (badge) badge.hidden = false;
+});
+
+EM_JS(void, tc_js_first_frame, (), {
+    Module.tcFirstFrameMs = performance.now();
+    if (Module.tcPage) Module.tcPage.firstFrame();
+});
+
 }  // namespace
+
+void whenThisTabPlays(std::function<void()> play) {
+    playCallback() = std::move(play);
+    tc_js_acquire_tab();
+}
+
+void showTestMode() { tc_js_show_test_mode(); }
+
+void firstFrameDrawn() { tc_js_first_frame(); }
 
 std::string pageQuery() {
     char* text = tc_js_query();
@@ -112,3 +143,9 @@ void installPageListeners() { tc_js_install(); }
 void consoleWarn(const std::string& text) { tc_js_warn(text.c_str()); }
 
 }  // namespace web
+
+extern "C" EMSCRIPTEN_KEEPALIVE void tc_page_tab_plays() {
+    auto play = std::move(web::playCallback());
+    web::playCallback() = nullptr;
+    if (play) play();
+}

@@ -6,6 +6,8 @@
 // The listeners call back into the page's main through these C functions (defined there):
 //   tc_page_motion(x, y, z)   a devicemotion reading, m/s² (NaN for a missing axis)
 //   tc_page_visibility(hidden) the tab was hidden (1) or shown again (0)
+//   tc_page_stop()            another tab takes the game: this one stops for good
+#include <functional>
 #include <string>
 
 #include "engine/base/Geometry.h"
@@ -28,5 +30,15 @@ bool iosMotionSign();
 void installPageListeners();
 // One console.warn line.
 void consoleWarn(const std::string& text);
+
+// ---- the page around the game (web/page/*.js) ----
+// Runs `play` once this tab may play on the site's store: at once when no other tab plays, else
+// after the player has pressed "Play here" and the other tab has given the game up
+// (web/page/tabs.js). The page calls tc_page_stop() when another tab takes the game from this one.
+void whenThisTabPlays(std::function<void()> play);
+// Says on the page that nothing of this visit is saved ("test mode").
+void showTestMode();
+// The game drew its first frame: the loading screen goes and the rest of the media streams.
+void firstFrameDrawn();
 
 }  // namespace web

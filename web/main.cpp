@@ -2,8 +2,10 @@
 // the SDL driver over the shared front end (host/sdl/).
 //
 // Start: the address's query string gives the options (the window's flags); the canvas, the
-// renderer (WebGL) and the mixer are made; the persistent folder is loaded from IndexedDB; then,
-// at the first animation frame after that, the host core launches the game. Each frame: the front
+// renderer (WebGL, else software) and the mixer are made; the store is loaded from IndexedDB once
+// this tab may play on it (web/page/tabs.js), or made in memory for a page in test mode; then, at
+// the first animation frame after that, the host core launches the game. The media the first
+// frame does not need arrive after it (web/Streaming.h). Each frame: the front
 // end reads SDL's queued events (touches, mouse, keys) and steps one frame of real time. The
 // page's own quirks: the canvas follows the viewport, device motion is the device's
 // accelerometer, a hidden tab is the phone's background, the controls hint shows where there is
@@ -24,6 +26,7 @@
 #include <string>
 #include <vector>
 
+#include "app/AppDelegate.h"
 #include "engine/base/Log.h"
 #include "engine/platform/Application.h"
 #include "engine/scene/Director.h"
@@ -35,10 +38,16 @@
 #include "host/Autoplay.h"
 #include "host/HostCore.h"
 #include "host/SharerLink.h"
+#include "host/TestAdNetworks.h"
 #include "host/sdl/SdlFrontEnd.h"
+#include "sound/SE_Manager.h"
 #include "web/BrowserPage.h"
+#include "web/CanvasSize.h"
 #include "web/Motion.h"
 #include "web/QueryOptions.h"
+#include "web/Streaming.h"
+#include "web/TestMode.h"
+#include "web/WakeLock.h"
 
 namespace {
 
@@ -90,19 +99,24 @@ public:
     bool open() {
         if (!frontEnd_.startVideo()) return false;
         frontEnd_.prepareFrameBuffer();
-        // The canvas fills the viewport (or takes window=WxH, in CSS pixels), at the device's
-        // pixel density.
-        eng::Size css = web::viewportCssPixels();
-        int w = options_.windowWidth > 0 ? options_.windowWidth : std::max(1, int(css.width));
-        int h = options_.windowHeight > 0 ? options_.windowHeight : std::max(1, int(css.height));
-        const Uint32 flags = SDL_WINDOW_ALLOW_HIGHDPI | (options_.windowWidth > 0 ? 0 : SDL_WINDOW_RESIZABLE);
-        SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, w, h, flags);
+        // The canvas fills the viewport (or takes window=WxH, in CSS pixels), drawn at the
+        // device's pixel density up to a cap (web/CanvasSize.h). SDL's window units are the
+        // drawing buffer's pixels, for the WebGL and the software renderer alike (so the software
+        // path draws the whole canvas and taps map as on the GL path); the page sets the canvas's
+        // CSS size itself.
+        const eng::Size css = canvasCssSize();
+        const web::Backing backing = backingFor(css);
+        SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, backing.width,
+                                              backing.height, 0);
         if (!window) {
-            ENG_LOGE(kTag, "cannot make a %dx%d canvas: %s", w, h, SDL_GetError());
+            ENG_LOGE(kTag, "cannot make a %dx%d canvas: %s", backing.width, backing.height, SDL_GetError());
             return false;
         }
+        emscripten_set_element_css_size("#canvas", css.width, css.height);
+        cssSize_ = css;
         if (!frontEnd_.attach(window)) return false;
-        frontEnd_.installAudio();
+        frontEnd_.installAudio(web::streamingAudio);
+        web::announceStreamedFiles(kMediaDir);
         core_.setPreferenceStore(pageStore());
         core_.showControlsHint(tc_js_fine_pointer() != 0, false);  // F11 and Ctrl+Q are the browser's
         motionSign_ = web::iosMotionSign() ? web::MotionSign::IosSafari : web::MotionSign::W3C;
@@ -110,31 +124,42 @@ public:
         return true;
     }
 
-    // The persistent folder is loaded: the next animation frame launches the game.
-    void storageReady(bool persistent) {
+    // The persistent folder is loaded, with the settings stored there: the next animation
+    // frame launches the game.
+    void storageReady(bool persistent, std::vector<eng::Settings::Entry> stored) {
         storageLoaded_ = true;
         persistent_ = persistent;
+        core_.presetSettings(std::move(stored));
+    }
+
+    // Another tab plays now: this one stops for good (its page shows why).
+    void stop() {
+        if (stopped_) return;
+        stopped_ = true;
+        if (launched_) frontEnd_.enterBackground();
+        eng::BrowserStorage::stop();
+        wakeLock_.follow(false, true);
     }
 
     void tick() {
-        if (!storageLoaded_) return;
+        if (!storageLoaded_ || stopped_) return;
         if (!launched_ && !launch()) {
             emscripten_cancel_main_loop();
             return;
         }
         host::AppResult result = frontEnd_.pumpEvents();
+        wakeLock_.follow(!hidden_, core_.paused());
         followViewport();
         if (result == host::AppResult::Continue) result = frontEnd_.frame(secondsNow());
         if (!firstFrameShown_ && eng::Director::getInstance()->getFrameCount() > 0) {
             firstFrameShown_ = true;
-            EM_ASM({ Module.tcFirstFrameMs = performance.now(); });
+            web::firstFrameDrawn();
         }
         // A page cannot close itself (Ctrl+Q is the browser's own key and never reaches it);
         // --quit-after ends the frames and the page stays as it is.
         if (result != host::AppResult::Continue) {
             eng::Director* director = eng::Director::getInstance();
             if (host::Autoplay* bot = core_.autoplay()) bot->finish(director->getTotalTime());
-            eng::BrowserStorage::syncNow();
             emscripten_cancel_main_loop();
         }
     }
@@ -157,30 +182,37 @@ public:
     }
 
     void visibility(bool hidden) {
-        if (!launched_) return;
+        hidden_ = hidden;
+        if (!launched_ || stopped_) return;
+        wakeLock_.follow(!hidden, core_.paused());
         if (hidden) frontEnd_.enterBackground();
         else frontEnd_.enterForeground();
     }
 
     // The page's state as one JSON object: launch, storage, frames and game time, background, the
     // last tilt reported (g), the ball's x on a run (canvas points, null elsewhere), the bot's runs
-    // and best score, finished copies to IndexedDB and the WebAssembly memory's size (bytes).
+    // and best score, finished writes to IndexedDB, the WebAssembly memory's size (bytes), test
+    // mode, whether another tab took the game, whether the screen is wanted awake, the drawing
+    // buffer (pixels) and whether music plays.
     std::string status() const {
         char ball[32] = "null";
         auto* game = dynamic_cast<Scene_MainGame*>(eng::Director::getInstanceIfExists() ? LayerAll::getRunningLayer() : nullptr);
         if (game && game->ball && game->ball->getParent() == game)
             std::snprintf(ball, sizeof ball, "%.2f", game->ball->getPositionX());
-        char text[384];
+        char text[512];
         eng::Director* director = eng::Director::getInstanceIfExists();
         const host::Autoplay* bot = core_.autoplay();
         std::snprintf(text, sizeof text,
                       "{\"launched\":%s,\"persistent\":%s,\"frames\":%u,\"time\":%.3f,\"background\":%s,"
-                      "\"tilt\":%.4f,\"ballX\":%s,\"runs\":%d,\"best\":%d,\"syncs\":%d,\"heapBytes\":%u}",
-                      launched_ ? "true" : "false", persistent_ ? "true" : "false",
+                      "\"tilt\":%.4f,\"ballX\":%s,\"runs\":%d,\"best\":%d,\"syncs\":%d,\"heapBytes\":%u,"
+                      "\"testMode\":%s,\"stopped\":%s,\"awake\":%s,\"backing\":[%d,%d],\"music\":%s}",
+                      launched_ ? "true" : "false", persistent_ && eng::BrowserStorage::persistent() ? "true" : "false",
                       director ? director->getFrameCount() : 0u, director ? director->getTotalTime() : 0.0,
                       core_.inBackground() ? "true" : "false", core_.lastTilt().x, ball, bot ? bot->runs() : 0,
-                      bot ? bot->best() : 0, eng::BrowserStorage::completedSyncs(),
-                      unsigned(EM_ASM_INT({ return HEAP8.length; })));
+                      bot ? bot->best() : 0, eng::BrowserStorage::completedWrites(),
+                      unsigned(EM_ASM_INT({ return HEAP8.length; })), testMode() ? "true" : "false",
+                      stopped_ ? "true" : "false", wakeLock_.wanted() ? "true" : "false", frontEnd_.output().width(),
+                      frontEnd_.output().height(), launched_ && SE_Manager::isBackgroundMusicPlaying() ? "true" : "false");
         return text;
     }
 
@@ -196,7 +228,11 @@ private:
     bool launch() {
         launched_ = true;
         if (frontEnd_.launch(services()) != host::AppResult::Continue) return false;
-        if (persistent_) eng::BrowserStorage::keepSynced(eng::Settings::path());
+        if (persistent_) eng::BrowserStorage::keepSynced();
+        // The browser's switch for test ads is the query item, not the command line's flag.
+        if (host::TestAdNetworks* ads = core_.testAds()) {
+            ads->card().setFooter("Not a real ad.\nOpen the page with ?ads=none to switch test ads off.");
+        }
         return true;
     }
 
@@ -212,24 +248,43 @@ private:
         return services;
     }
 
-    // The canvas keeps filling the viewport when it changes (a rotation, a resized window, the
-    // address bar sliding away); with window=WxH it keeps that size.
-    void followViewport() {
-        if (options_.windowWidth > 0) return;
+    // The canvas's size in CSS pixels: the viewport, or window=WxH.
+    eng::Size canvasCssSize() const {
+        if (options_.windowWidth > 0) return eng::Size(float(options_.windowWidth), float(options_.windowHeight));
         const eng::Size css = web::viewportCssPixels();
-        const int w = std::max(1, int(css.width)), h = std::max(1, int(css.height));
+        return eng::Size(std::max(1.0f, std::floor(css.width)), std::max(1.0f, std::floor(css.height)));
+    }
+
+    static web::Backing backingFor(eng::Size css) {
+        return web::backingSize(css, web::devicePixelRatio(),
+                                eng::Size(AppDelegate::DESIGN_WIDTH, AppDelegate::DESIGN_HEIGHT));
+    }
+
+    // The canvas keeps filling the viewport when it changes (a rotation, a resized window, the
+    // address bar sliding away, a zoom that changes the pixel ratio); with window=WxH it keeps
+    // that size.
+    void followViewport() {
+        const eng::Size css = canvasCssSize();
+        const web::Backing backing = backingFor(css);
         int cw = 0, ch = 0;
         SDL_GetWindowSize(frontEnd_.window(), &cw, &ch);
-        if (w == cw && h == ch) return;
-        SDL_SetWindowSize(frontEnd_.window(), w, h);  // the drawing buffer, in device pixels
-        emscripten_set_element_css_size("#canvas", w, h);  // SDL leaves the CSS size as it was
+        if (backing.width != cw || backing.height != ch) SDL_SetWindowSize(frontEnd_.window(), backing.width, backing.height);
+        if (css.width != cssSize_.width || css.height != cssSize_.height) {
+            emscripten_set_element_css_size("#canvas", css.width, css.height);
+            cssSize_ = css;
+        }
     }
+
+    bool testMode() const { return web::playsOnTemporaryStore(options_); }
 
     host::Options options_;
     host::HostCore core_;
     host::SdlFrontEnd frontEnd_;
     bool storageLoaded_ = false, persistent_ = false, launched_ = false;
     bool firstFrameShown_ = false;
+    bool stopped_ = false, hidden_ = false;
+    web::WakeLock wakeLock_;
+    eng::Size cssSize_;  // the canvas's CSS size as last set
     web::MotionSign motionSign_ = web::MotionSign::W3C;
     bool motionDropLogged_ = false;
 };
@@ -237,6 +292,20 @@ private:
 Page* g_page = nullptr;  // lives as long as the page
 
 void tickPage() { g_page->tick(); }
+
+// The store the game plays on: a temporary one for a page in test mode; else the site's, once
+// no other tab plays on it.
+void mountStore(const host::Options& options) {
+    auto ready = [](bool persistent, std::vector<eng::Settings::Entry> stored) {
+        g_page->storageReady(persistent, std::move(stored));
+    };
+    if (web::playsOnTemporaryStore(options)) {
+        web::showTestMode();
+        eng::BrowserStorage::mountInMemory(kDataDir, ready);
+        return;
+    }
+    web::whenThisTabPlays([ready] { eng::BrowserStorage::mount(kDataDir, ready); });
+}
 
 }  // namespace
 
@@ -247,6 +316,9 @@ EMSCRIPTEN_KEEPALIVE void tc_page_motion(double x, double y, double z) {
 }
 EMSCRIPTEN_KEEPALIVE void tc_page_visibility(int hidden) {
     if (g_page) g_page->visibility(hidden != 0);
+}
+EMSCRIPTEN_KEEPALIVE void tc_page_stop() {
+    if (g_page) g_page->stop();
 }
 // A JSON line of the page's state, for tests and benchmarks (Module.ccall('tc_page_status', ...)).
 EMSCRIPTEN_KEEPALIVE const char* tc_page_status() {
@@ -275,7 +347,7 @@ int main() {
         web::consoleWarn("page: the game cannot start in this browser");
         return 1;
     }
-    eng::BrowserStorage::mount(kDataDir, [](bool persistent) { g_page->storageReady(persistent); });
+    mountStore(options);
     // The browser's animation frame drives the loop; main returns and the page lives on.
     emscripten_set_main_loop(tickPage, 0, 0);
     return 0;

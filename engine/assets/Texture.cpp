@@ -15,17 +15,23 @@ namespace eng {
 
 // ---- Texture ---------------------------------------------------------------------------------
 
+namespace {
+
+// Takes ownership of surface; the same pixels as RGBA32, or null (logged).
+SDL_Surface* toRgba(SDL_Surface* surface, const std::string& key) {
+    if (!surface || surface->format->format == SDL_PIXELFORMAT_RGBA32) return surface;
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(surface);
+    if (!rgba) ENG_LOGW("texture", "cannot convert '%s' to RGBA: %s", key.c_str(), SDL_GetError());
+    return rgba;
+}
+
+}  // namespace
+
 Texture* Texture::createWithSurface(SDL_Surface* surface, const std::string& key) {
     if (!surface) return nullptr;
-    SDL_Surface* rgba = surface;
-    if (surface->format->format != SDL_PIXELFORMAT_RGBA32) {
-        rgba = SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_RGBA32, 0);
-        SDL_FreeSurface(surface);
-        if (!rgba) {
-            ENG_LOGW("texture", "cannot convert '%s' to RGBA: %s", key.c_str(), SDL_GetError());
-            return nullptr;
-        }
-    }
+    SDL_Surface* rgba = toRgba(surface, key);
+    if (!rgba) return nullptr;
     auto* texture = new (std::nothrow) Texture();
     if (!texture) {
         SDL_FreeSurface(rgba);
@@ -37,6 +43,22 @@ Texture* Texture::createWithSurface(SDL_Surface* surface, const std::string& key
     texture->key_ = key;
     texture->autorelease();
     return texture;
+}
+
+bool Texture::replacePixels(SDL_Surface* surface) {
+    SDL_Surface* rgba = toRgba(surface, key_);
+    if (!rgba) return false;
+    if (rgba->w != width_ || rgba->h != height_) {
+        // Whatever was laid out from the old size keeps it; the new pixels are scaled into it.
+        ENG_LOGW("texture", "'%s' is %dx%d, not the %dx%d it was announced with", key_.c_str(), rgba->w, rgba->h,
+                 width_, height_);
+    }
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = rgba;
+    width_ = rgba->w;
+    height_ = rgba->h;
+    ++version_;
+    return true;
 }
 
 Texture::~Texture() {
@@ -57,7 +79,15 @@ Texture* TextureCache::addImage(const std::string& path) {
     auto it = textures_.find(path);
     if (it != textures_.end()) return it->second;
     const std::string full = Files::fullPath(path);
-    SDL_Surface* surface = IMG_Load(full.c_str());
+    auto expected = expected_.find(path);
+    SDL_Surface* surface = nullptr;
+    if (expected != expected_.end()) {
+        surface = SDL_CreateRGBSurfaceWithFormat(0, int(expected->second.width), int(expected->second.height), 32,
+                                                 SDL_PIXELFORMAT_RGBA32);  // zeroed: transparent
+        if (!surface) ENG_LOGW("texture", "no room for the %s that is on its way: %s", path.c_str(), SDL_GetError());
+    } else {
+        surface = IMG_Load(full.c_str());
+    }
     if (!surface) {
         static std::set<std::string> reported;  // one line per missing picture, not per attempt
         if (reported.insert(path).second) ENG_LOGW("texture", "cannot load image '%s': %s", full.c_str(), IMG_GetError());
@@ -68,6 +98,24 @@ Texture* TextureCache::addImage(const std::string& path) {
     texture->retain();
     textures_[path] = texture;
     return texture;
+}
+
+void TextureCache::expectImage(const std::string& path, int width, int height) {
+    if (width <= 0 || height <= 0 || textures_.count(path)) return;  // nothing to stand in for
+    expected_[path] = Size(float(width), float(height));
+}
+
+bool TextureCache::imageArrived(const std::string& path) {
+    if (expected_.erase(path) == 0) return true;
+    auto it = textures_.find(path);
+    if (it == textures_.end()) return true;  // never asked for: loaded from the file when it is
+    const std::string full = Files::fullPath(path);
+    SDL_Surface* surface = IMG_Load(full.c_str());
+    if (!surface) {
+        ENG_LOGW("texture", "cannot load image '%s': %s", full.c_str(), IMG_GetError());
+        return false;
+    }
+    return it->second->replacePixels(surface);
 }
 
 Texture* TextureCache::getTextureForKey(const std::string& path) const {

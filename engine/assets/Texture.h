@@ -28,6 +28,9 @@ public:
     bool isAntialiased() const { return antialias_; }
     // Bumped whenever the pixels or sampling change, so a renderer knows to refresh its copy.
     unsigned getVersion() const { return version_; }
+    // New pixels for the whole texture (takes ownership of surface, converted to RGBA32); the
+    // version bumps. False (surface freed, pixels kept) when it cannot be converted.
+    bool replacePixels(SDL_Surface* surface);
     // Renderer-owned GPU copy; the renderer installs a deleter that runs when this texture dies.
     void* rendererHandle = nullptr;
     unsigned rendererVersion = 0;
@@ -45,8 +48,17 @@ private:
 class TextureCache {
 public:
     static TextureCache* getInstance();
-    // Loads (once) the image at a media path; null when missing or undecodable.
+    // Loads (once) the image at a media path; null when missing or undecodable. A picture that
+    // is expected (below) and has not arrived yet gives a transparent texture of its size.
     Texture* addImage(const std::string& path);
+    // Pictures a host delivers after the start (the browser streams those its first frame does
+    // not show). expectImage announces one, with its size in pixels: until imageArrived, addImage
+    // gives a transparent texture of that size, so whatever is built from it is laid out as it
+    // will be and simply shows once the pixels are in. imageArrived decodes the file into that
+    // texture, if one was made meanwhile (false, logged, when it cannot be decoded).
+    void expectImage(const std::string& path, int width, int height);
+    bool imageArrived(const std::string& path);
+    bool isExpected(const std::string& path) const { return expected_.count(path) != 0; }
     Texture* getTextureForKey(const std::string& path) const;
     // Drops every texture that only the cache still holds.
     void removeUnusedTextures();
@@ -55,6 +67,7 @@ public:
 
 private:
     std::unordered_map<std::string, Texture*> textures_;  // retained
+    std::unordered_map<std::string, Size> expected_;      // not arrived yet -> size, pixels
 };
 
 // A rectangle of a texture, in texture pixels with the origin at the texture's top-left corner.

@@ -171,8 +171,8 @@ Store& store() {
     return s;
 }
 
-std::function<void(bool)>& commitObserver() {
-    static std::function<void(bool)> observer;
+Settings::CommitObserver& commitObserver() {
+    static Settings::CommitObserver observer;
     return observer;
 }
 
@@ -517,6 +517,14 @@ bool loadCache(sqlite3* db, const std::string& path, std::unordered_map<std::str
     return true;
 }
 
+// What entries() gives for a value: the type's name and the value as text.
+Settings::Entry entryOf(const std::string& key, const Value& v) {
+    std::string text = v.type == ValueType::String ? v.text
+                       : v.type == ValueType::Bool ? EventLog::boolText(v.number != 0)
+                                                   : std::to_string(v.number);
+    return Settings::Entry{key, typeName(v.type), std::move(text)};
+}
+
 std::string valueText(const Value& v) {
     switch (v.type) {
         case ValueType::Bool: return EventLog::boolText(v.number != 0);
@@ -720,6 +728,7 @@ struct Outcome {
     bool batch = false;      // ... as a batch, or catching up with earlier ones
     bool startedFailing = false;
     bool caughtUp = false;   // commits had failed and now everything is stored
+    std::vector<Settings::Entry> changed;  // what was committed, when a commit observer listens
 };
 
 // Commits what is pending. A damaged file is moved aside and the values go to a fresh store in
@@ -770,6 +779,10 @@ Outcome flush(Store& s, bool batch) {
                 out.batch = batch || s.failing || s.pending.size() > 1;
                 out.caughtUp = s.failing;
                 if (s.failing) ENG_LOGI(kTag, "%zu pending settings committed to %s", s.pending.size(), s.path.c_str());
+                if (commitObserver()) {
+                    out.changed.reserve(s.pending.size());
+                    for (const std::string& key : s.pending) out.changed.push_back(entryOf(key, s.cache.at(key)));
+                }
                 s.pending.clear();
                 s.failing = false;
                 return out;
@@ -800,7 +813,7 @@ void tell(const Outcome& outcome) {
         if (const auto& observer = failureObserver()) observer(false);
     }
     if (outcome.committed) {
-        if (const auto& observer = commitObserver()) observer(outcome.batch);
+        if (const auto& observer = commitObserver()) observer(outcome.batch, outcome.changed);
     }
     if (outcome.startedFailing) {
         if (const auto& observer = failureObserver()) observer(true);
@@ -837,12 +850,7 @@ const Value* find(const std::string& key) {
 
 std::vector<Settings::Entry> Settings::entries() {
     std::vector<Entry> out;
-    for (const auto& [key, v] : store().cache) {
-        std::string text = v.type == ValueType::String ? v.text
-                           : v.type == ValueType::Bool ? EventLog::boolText(v.number != 0)
-                                                       : std::to_string(v.number);
-        out.push_back(Entry{key, typeName(v.type), std::move(text)});
-    }
+    for (const auto& [key, v] : store().cache) out.push_back(entryOf(key, v));
     std::sort(out.begin(), out.end(), [](const Entry& a, const Entry& b) { return a.key < b.key; });
     return out;
 }
@@ -974,7 +982,7 @@ void Settings::update(double seconds) {
 
 bool Settings::writesPending() { return !store().pending.empty(); }
 
-void Settings::setCommitObserver(std::function<void(bool batch)> observer) {
+void Settings::setCommitObserver(CommitObserver observer) {
     commitObserver() = std::move(observer);
 }
 

@@ -90,10 +90,13 @@ public:
     // Called on the game thread after every committed write: once for each set that committed on
     // its own (batch false), once for each outermost batch that committed a set (batch true),
     // after the `set` lines. Never for a write kept in memory only or one that failed; a commit
-    // that catches up with earlier writes that had failed is heard once, with batch true. The
-    // browser host schedules its copy of the store into the browser's storage from it. The
-    // observer must not write settings. Stays across open and close; an empty function removes it.
-    static void setCommitObserver(std::function<void(bool batch)> observer);
+    // that catches up with earlier writes that had failed is heard once, with batch true.
+    // `changed` holds what that commit stored: each key's entry as entries() gives it, one per
+    // key in the order first set (a key set twice appears once, with its last value). The browser
+    // host writes each commit's keys into the browser's storage from it. The observer must not
+    // write settings. Stays across open and close; an empty function removes it.
+    using CommitObserver = std::function<void(bool batch, const std::vector<Entry>& changed)>;
+    static void setCommitObserver(CommitObserver observer);
 
     // Sets between beginBatch and commitBatch are committed together: a crash or kill in between
     // keeps none of them, so a change made of several keys is never half-stored. Their `set` lines

@@ -63,10 +63,10 @@ bool SdlFrontEnd::attach(SDL_Window* window) {
     return true;
 }
 
-void SdlFrontEnd::installAudio() {
+void SdlFrontEnd::installAudio(const AudioWrap& wrap) {
     std::string whyNot;
     if (auto backend = eng::makeSdlMixerAudioBackend(&whyNot)) {
-        eng::Audio::setBackend(std::move(backend));
+        eng::Audio::setBackend(wrap ? wrap(std::move(backend)) : std::move(backend));
         audioInstalled_ = true;
     } else {
         ENG_LOGI(quirks_.tag, "no audio device (%s): the game plays silently", whyNot.c_str());

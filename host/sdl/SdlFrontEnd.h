@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+#include "engine/audio/Audio.h"
 #include "engine/platform/PlatformServices.h"
 #include "host/HostCore.h"
 #include "host/RealClock.h"
@@ -58,8 +59,10 @@ public:
     // has it, else software). The window is the front end's from now on (shutdown destroys it).
     // False, logged, when no renderer.
     bool attach(SDL_Window* window);
-    // The mixer's device, or silence (said in one line) where there is none.
-    void installAudio();
+    // The mixer's device, or silence (said in one line) where there is none. `wrap`, if given,
+    // puts a back end of the driver's in front of the mixer (the page's sounds on their way).
+    using AudioWrap = std::function<std::unique_ptr<eng::AudioBackend>(std::unique_ptr<eng::AudioBackend>)>;
+    void installAudio(const AudioWrap& wrap = {});
     // Launches the game on the window's drawable (HostCore::init) and draws every frame the
     // director steps. The window is titled with the view's name.
     AppResult launch(eng::PlatformServices services);

@@ -12,4 +12,4 @@ JOBS="${TC_JOBS:-$(( cores < 6 ? cores : 6 ))}"
 if [ ! -f build-web/CMakeCache.txt ] || ! grep -q "TC_WEB_LIBS:PATH=$libs\$" build-web/CMakeCache.txt; then
   emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTC_WEB_LIBS:PATH="$libs" >/dev/null
 fi
-cmake --build build-web -j "$JOBS" --target tavrilo-candy-web
+cmake --build build-web -j "$JOBS" --target tavrilo-web-site

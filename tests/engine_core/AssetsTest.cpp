@@ -167,6 +167,62 @@ TEST_F(AssetsTest, TextureCacheSharesAndPurgesUnused) {
     EXPECT_EQ(cache->size(), 0u);
 }
 
+// A picture that a host delivers after the start (the browser streams them): until it arrives,
+// whatever is built from it is laid out at its announced size and draws nothing; when it arrives,
+// the same texture takes its pixels.
+TEST_F(AssetsTest, APictureOnItsWayIsATransparentTextureOfItsSizeUntilItArrives) {
+    TextureCache* cache = TextureCache::getInstance();
+    ASSERT_EQ(system(("mkdir -p '" + dir + "/Later'").c_str()), 0);
+    cache->expectImage("Later/sheet.png", 8, 4);
+    cache->expectImage("Later/plain.png", 2, 2);
+    cache->expectImage("Later/wrong.png", 3, 3);
+    cache->expectImage("Later/broken.png", 2, 2);
+    writeText(dir + "/Later/sheet.plist", plist("sheet.png", frameXml("blue.png", "{{4,1},{4,3}}")));
+    ASSERT_TRUE(SpriteFrameCache::getInstance()->addSpriteFramesWithFile("Later/sheet.plist"));
+    Sprite* sprite = Sprite::createWithSpriteFrameName("blue.png");
+    ASSERT_NE(sprite, nullptr);
+    sprite->retain();
+    EXPECT_EQ(sprite->getContentSize(), Size(4, 3));
+    Texture* texture = sprite->getTexture();
+    auto pixel = [](Texture* t) { return static_cast<const uint8_t*>(t->getSurface()->pixels); };
+    EXPECT_EQ(pixel(texture)[0], 0) << "transparent until it arrives";
+    EXPECT_EQ(pixel(texture)[3], 0);
+    const unsigned before = texture->getVersion();
+
+    ASSERT_TRUE(writePng(dir + "/Later/sheet.png", 8, 4));
+    EXPECT_TRUE(cache->imageArrived("Later/sheet.png"));
+    EXPECT_EQ(sprite->getTexture(), texture) << "the same texture, with the pixels in";
+    EXPECT_GT(texture->getVersion(), before) << "renderers take the new pixels";
+    EXPECT_EQ(pixel(texture)[0], 255);
+    EXPECT_EQ(pixel(texture)[3], 255);
+    EXPECT_FALSE(cache->isExpected("Later/sheet.png"));
+
+    // One nobody asked for before it arrived loads from its file as any picture does.
+    ASSERT_TRUE(writePng(dir + "/Later/plain.png", 2, 2));
+    EXPECT_TRUE(cache->imageArrived("Later/plain.png"));
+    EXPECT_EQ(cache->getTextureForKey("Later/plain.png"), nullptr);
+    Texture* plain = cache->addImage("Later/plain.png");
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(pixel(plain)[3], 255);
+
+    // Announced at the wrong size: the picture's own size wins (logged).
+    Texture* wrong = cache->addImage("Later/wrong.png");
+    ASSERT_NE(wrong, nullptr);
+    ASSERT_TRUE(writePng(dir + "/Later/wrong.png", 8, 4));
+    EXPECT_TRUE(cache->imageArrived("Later/wrong.png"));
+    EXPECT_EQ(wrong->getPixelsWide(), 8);
+    EXPECT_EQ(wrong->getPixelsHigh(), 4);
+
+    // A file that arrives damaged leaves the transparent picture in place.
+    Texture* broken = cache->addImage("Later/broken.png");
+    ASSERT_NE(broken, nullptr);
+    writeText(dir + "/Later/broken.png", "not a png");
+    EXPECT_FALSE(cache->imageArrived("Later/broken.png"));
+    EXPECT_EQ(broken->getPixelsWide(), 2);
+    EXPECT_EQ(pixel(broken)[3], 0);
+    sprite->release();
+}
+
 TEST_F(AssetsTest, TextureDeleterRunsWithTheTexture) {
     static int deleted = 0;
     deleted = 0;

@@ -66,7 +66,12 @@ class StoreFaults : public ::testing::Test {
 protected:
     void SetUp() override {
         Settings::setWriteFailureObserver([this](bool failing) { told_.push_back(failing); });
-        Settings::setCommitObserver([this](bool batch) { commits_.push_back(batch); });
+        Settings::setCommitObserver([this](bool batch, const std::vector<Settings::Entry>& changed) {
+            commits_.push_back(batch);
+            std::string text;
+            for (const Settings::Entry& e : changed) text += (text.empty() ? "" : "; ") + e.key + " " + e.text;
+            changed_.push_back(text);
+        });
     }
     void TearDown() override {
         Settings::close();
@@ -75,6 +80,7 @@ protected:
     }
     std::vector<bool> told_;    // the write-failure observer's calls
     std::vector<bool> commits_;  // the commit observer's calls
+    std::vector<std::string> changed_;  // ... and what each one stored, "key text" joined by "; "
 };
 
 TEST_F(StoreFaults, OnAFullDiskWritesWaitWholeInOrderAndTheStoreCatchesUpWhenSpaceReturns) {
@@ -119,6 +125,8 @@ TEST_F(StoreFaults, OnAFullDiskWritesWaitWholeInOrderAndTheStoreCatchesUpWhenSpa
     EXPECT_EQ(told_, (std::vector<bool>{true, false}));
     ASSERT_FALSE(commits_.empty());
     EXPECT_TRUE(commits_.back()) << "a catch-up is heard as a batch";
+    EXPECT_EQ(changed_.back(), "Gun 100; Hero_Unlock_01 true; Hero_Select 1; Hi_Score_1 1609")
+        << "with every key that waited, in the order first set, each with its last value";
     EXPECT_EQ(inStore(dir, keysInMemory()), inMemory());
 
     // Another fault, caught up by the next write instead; and one left pending at close, which

@@ -458,12 +458,15 @@ TEST_F(SettingsTest, TheCommitObserverHearsEachCommittedWriteOnce) {
         bool batch;
         std::string gunInStore;  // what another connection read at that moment
         size_t linesBefore;      // `set` lines already told
+        std::string changed;     // the commit's entries, "key type text" joined by "; "
     };
     std::vector<Heard> heard;
     std::vector<std::string> lines;
     EventLog::setSink([&](const std::string& line) { lines.push_back(line); });
-    Settings::setCommitObserver([&](bool batch) {
-        heard.push_back({batch, storedValue(storeFile().string(), "Gun").value_or("<none>"), lines.size()});
+    Settings::setCommitObserver([&](bool batch, const std::vector<Settings::Entry>& changed) {
+        std::string text;
+        for (const Settings::Entry& e : changed) text += (text.empty() ? "" : "; ") + e.key + " " + e.type + " " + e.text;
+        heard.push_back({batch, storedValue(storeFile().string(), "Gun").value_or("<none>"), lines.size(), text});
     });
 
     // No store: nothing is committed, so nothing is heard.
@@ -476,21 +479,26 @@ TEST_F(SettingsTest, TheCommitObserverHearsEachCommittedWriteOnce) {
     { Settings::Batch empty; }
     {
         Settings::Batch purchase;
-        Settings::setInt("Gun", 3);
+        Settings::setInt("Gun", 2);
         {
             Settings::Batch inner;  // nested: only the outermost commits
             Settings::setBool("Hero_Unlock_01", true);
         }
+        Settings::setString("Hero_Select", "1");
+        Settings::setInt("Gun", 3);  // the same key again: once, with its last value
         Settings::setInt("Hero_Select", 1);
         EXPECT_EQ(heard.size(), 2u) << "nothing is heard before the batch commits";
     }
     ASSERT_EQ(heard.size(), 3u);
     EXPECT_FALSE(heard[0].batch);
     EXPECT_EQ(heard[0].gunInStore, "2") << "heard after the commit";
+    EXPECT_EQ(heard[0].changed, "Gun int 2");
     EXPECT_FALSE(heard[1].batch);
+    EXPECT_EQ(heard[1].changed, "Sound bool true");
     EXPECT_TRUE(heard[2].batch);
     EXPECT_EQ(heard[2].gunInStore, "3");
     EXPECT_EQ(heard[2].linesBefore, lines.size()) << "heard after the batch's set lines";
+    EXPECT_EQ(heard[2].changed, "Gun int 3; Hero_Unlock_01 bool true; Hero_Select int 1");
 
     // It stays across close and open; an empty function removes it.
     Settings::close();

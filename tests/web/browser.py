@@ -6,6 +6,7 @@ Console lines are collected by a hook installed before any page script runs: it 
 console.log/info/warn/error and keeps each call's first argument, so a test sees exactly the lines
 the page printed, one entry per call."""
 import functools
+import gzip as gzip_module
 import http.server
 import json
 import os
@@ -54,14 +55,20 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 class Server:
     """A threaded HTTP server on 127.0.0.1 at a free port. routes: path -> (status, headers, body)
-    answered from memory; everything else comes from `directory` (if given)."""
+    answered from memory; everything else comes from `directory` (if given), gzipped for a browser
+    that accepts it when `gzip` is set (as static web hosts serve a site)."""
 
-    def __init__(self, directory=None, routes=None):
+    def __init__(self, directory=None, routes=None, delays=None, gzip=False):
         routes = routes or {}
+        delays = self.delays = delays if delays is not None else {}  # path -> seconds to wait before answering
+        hits = self.hits = []  # (path with its query, time.monotonic()) of every request, in order
 
         class Handler(QuietHandler):
             def do_GET(self):
+                hits.append((self.path, time.monotonic()))
                 path = self.path.split("?", 1)[0]
+                if path in delays:
+                    time.sleep(delays[path])
                 if path in routes:
                     status, headers, body = routes[path]
                     self.send_response(status)
@@ -73,6 +80,18 @@ class Server:
                     return
                 if directory is None:
                     self.send_error(404)
+                    return
+                file = os.path.join(directory, path.lstrip("/") or "index.html")
+                if (gzip and "gzip" in self.headers.get("Accept-Encoding", "") and ".." not in path
+                        and os.path.isfile(file)):
+                    with open(file, "rb") as f:
+                        body = gzip_module.compress(f.read(), 6)
+                    self.send_response(200)
+                    self.send_header("Content-Type", self.guess_type(file))
+                    self.send_header("Content-Encoding", "gzip")
+                    self.send_header("Content-Length", str(len(body)))
+                    self.end_headers()
+                    self.wfile.write(body)
                     return
                 super().do_GET()
 
@@ -93,9 +112,10 @@ class Server:
 
 
 class Browser:
-    """Headless Chromium with a fresh profile; width x height is the window in CSS pixels."""
+    """Headless Chromium with a fresh profile (or the one given, kept); width x height is the
+    window in CSS pixels, scale the device's pixels per CSS pixel."""
 
-    def __init__(self, width=360, height=640, profile=None, extra_args=()):
+    def __init__(self, width=360, height=640, profile=None, extra_args=(), scale=1):
         self.own_profile = profile is None
         self.profile = profile or tempfile.mkdtemp(prefix="tc-chromium-")
         options = webdriver.ChromeOptions()
@@ -112,11 +132,26 @@ class Browser:
         driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
         self.driver = webdriver.Chrome(service=Service(driver_path), options=options)
         self.driver.set_script_timeout(60)
+        self.width, self.height, self.scale = width, height, scale
+        self.prepare_tab()
+        self.killed = False
+
+    def prepare_tab(self):
+        """The console hook and the viewport, for the tab the driver is on (each tab has its own)."""
         self.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": CONSOLE_HOOK})
         # The window size includes no browser chrome in headless mode; pin the viewport exactly.
         self.cdp("Emulation.setDeviceMetricsOverride",
-                 {"width": width, "height": height, "deviceScaleFactor": 1, "mobile": False})
-        self.width, self.height = width, height
+                 {"width": self.width, "height": self.height, "deviceScaleFactor": self.scale, "mobile": False})
+
+    def new_tab(self):
+        """Opens another tab of this browser and drives it from now on; returns its handle (and
+        the first tab's is self.driver.window_handles[0])."""
+        self.driver.switch_to.new_window("tab")
+        self.prepare_tab()
+        return self.driver.current_window_handle
+
+    def to_tab(self, handle):
+        self.driver.switch_to.window(handle)
 
     def cdp(self, method, params=None):
         return self.driver.execute_cdp_cmd(method, params or {})
@@ -126,6 +161,11 @@ class Browser:
 
     def js(self, script, *args):
         return self.driver.execute_script(script, *args)
+
+    def js_async(self, script, *args):
+        """Runs script with `done` bound to a function that takes its result."""
+        return self.driver.execute_async_script(
+            "var done = arguments[arguments.length - 1];\n" + script, *args)
 
     def lines(self, level=None):
         entries = self.js("return window.__lines || [];") or []
@@ -221,9 +261,38 @@ class Browser:
     def screenshot(self, path):
         self.driver.save_screenshot(path)
 
+    def browser_pids(self):
+        """The browser's main process (the one given this profile, not one of its helpers)."""
+        pids = []
+        for name in os.listdir("/proc"):
+            if not name.isdigit():
+                continue
+            try:
+                with open("/proc/%s/cmdline" % name, "rb") as f:
+                    args = f.read().split(b"\0")
+            except OSError:
+                continue
+            if b"--user-data-dir=" + self.profile.encode() in args and not any(a.startswith(b"--type=") for a in args):
+                pids.append(int(name))
+        return pids
+
+    def kill(self, pids=None):
+        """SIGKILL to the browser (pids: from browser_pids(), found beforehand), as when a phone's
+        system ends it: nothing of it runs on."""
+        import signal
+        for pid in pids if pids is not None else self.browser_pids():
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        self.killed = True
+
     def close(self):
         try:
-            self.driver.quit()
+            if self.killed:
+                self.driver.service.stop()
+            else:
+                self.driver.quit()
         finally:
             if self.own_profile:
                 shutil.rmtree(self.profile, ignore_errors=True)

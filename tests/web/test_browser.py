@@ -33,10 +33,11 @@ def kinds(lines, *wanted):
 
 
 def wait_store_copied(b):
-    """Everything written so far is in IndexedDB, so a reload finds it: a copy has finished and
-    none is due or running (writes close together share one copy)."""
-    settled = "var s = Module.tcStore; return !!s && !s.dirty && !s.busy && !s.timer;"
-    b.wait(lambda: b.status()["syncs"] >= 1 and b.js(settled), 10, "the store copied to IndexedDB")
+    """Everything written so far is in IndexedDB, so a reload finds it: no write is pending or
+    running."""
+    settled = ("var s = Module.tcStore; return !!s && s.inFlight == 0 && !Object.keys(s.pending).length && "
+               "!Object.keys(s.files).length;")
+    b.wait(lambda: b.status()["syncs"] >= 1 and b.js(settled), 10, "the store written to IndexedDB")
 
 
 class BrowserCase(unittest.TestCase):
@@ -123,10 +124,9 @@ class BrowserGame(BrowserCase):
         self.assertEqual(b.js("return Module.setting('Hi_Score_1');"), best)
         self.assertEqual(b.js("return Module.setting('Setup_Time_00');"), "true")
 
-    def test_a_hidden_tab_stops_frames_and_copies_the_store(self):
+    def test_a_hidden_tab_stops_frames(self):
         b = self.start()
         b.wait_event("scene Scene_MainMenu", 30)
-        syncs = b.status()["syncs"]
         b.set_hidden(True)
         time.sleep(0.2)
         s1 = b.status()
@@ -135,7 +135,6 @@ class BrowserGame(BrowserCase):
         self.assertTrue(s2["background"])
         self.assertEqual(s1["frames"], s2["frames"], "frames went on in a hidden tab")
         self.assertEqual(s1["time"], s2["time"])
-        b.wait(lambda: b.status()["syncs"] > syncs, 5, "a copy when the tab was hidden")
         shown = time.monotonic()
         b.set_hidden(False)
         b.wait(lambda: b.status()["frames"] > s2["frames"] + 10, 5, "frames again once visible")
@@ -260,9 +259,11 @@ class BrowserContract(BrowserCase):
         self.assertEqual(len(notes), 1, notes)
         self.assertIn("set Setup_Time_00 true", kinds(b.events(), "set"))
 
-    def test_a_failed_download_keeps_the_earlier_file_and_leaves_no_partial_one(self):
-        """The fetch back end's rules: over 1 MiB or an error status is a failed download, and the
-        file from an earlier success stays as it was."""
+    def test_a_failed_download_leaves_no_file_and_no_partial_one(self):
+        """The fetch back end's rules: over 1 MiB or an error status is a failed download, which
+        writes nothing. (A page with the remote-file flags plays on a temporary store, so each
+        visit starts without the earlier file; that a failure keeps an earlier file is the
+        downloader's rule, tested natively.)"""
         cors = {"Access-Control-Allow-Origin": "*", "Content-Type": "text/xml"}
         routes = {"/cfg.xml": (200, cors, CONFIGURE_XML), "/list.xml": (200, cors, LIST_XML)}
         remote = browser.Server(routes=routes)
@@ -273,15 +274,15 @@ class BrowserContract(BrowserCase):
         read = lambda: b.js("try { return FS.readFile('/data/Game_Ad.xml', {encoding: 'utf8'}); }"
                             " catch (e) { return null; }")
         self.assertEqual(read(), LIST_XML.decode())
-        wait_store_copied(b)
+        self.assertEqual(b.js("return Module.setting('Ad_Url');"), "https://tavrilo-studio.example/more")
         for status, body in ((200, b"<Ads>" + b"x" * (1024 * 1024 + 1) + b"</Ads>"), (500, b"broken")):
             routes["/list.xml"] = (status, cors, body)
             b.open(self.site.url("/index.html?" + query))
             b.wait_event("download %s fail" % remote.url("/list.xml"), 30)
-            self.assertEqual(read(), LIST_XML.decode(), "the earlier list was not kept (status %d)" % status)
+            self.assertIsNone(read(), "a failed download wrote the file (status %d)" % status)
             leftovers = b.js("return FS.readdir('/data').filter(function(n) { return n.indexOf('.part-') >= 0; });")
             self.assertEqual(leftovers, [])
-            self.assertEqual(b.js("return Module.setting('Ad_Url');"), "https://tavrilo-studio.example/more")
+            self.assertEqual(b.js("return Module.setting('Ad_Url');"), "", "nothing of the list reached the store")
             why = "body larger than" if status == 200 else "HTTP status 500"
             self.assertTrue(any(why in w for w in b.lines("info")), why)
 

@@ -7,6 +7,11 @@
   - the frame logic of a run, bench/frame_logic.cpp built for WebAssembly and run under node,
     against the same source built natively, in the same run (each build's fastest round, median
     of three alternating runs);
+  - on a phone network (DevTools' slow-4G emulation: 1.6 Mbps down, 750 kbps up, 150 ms round
+    trips, the browser's cache off), a fresh profile per load: the first picture of the game's own
+    (the first contentful paint: the loading screen), the game's first frame, and the menu (its
+    event line); then, in the same profile once the service worker has the site, the menu again
+    from that copy (the network still slow); the median of --slow-loads;
   - the whole site's download size, each file gzipped (-9);
   - the peak WebAssembly memory after --runs runs played by the autoplay bot in the page, on the
     real clock (about 1.5 min a run; --runs 0 skips it).
@@ -30,10 +35,9 @@ import browser  # noqa: E402
 
 def site_size(site):
     raw = packed = 0
-    for name in sorted(os.listdir(site)):
-        path = os.path.join(site, name)
-        if os.path.isfile(path):
-            data = open(path, "rb").read()
+    for folder, _, names in os.walk(site):  # the music and icons are in folders of their own
+        for name in sorted(names):
+            data = open(os.path.join(folder, name), "rb").read()
             raw += len(data)
             packed += len(gzip.compress(data, 9))
     return raw, packed
@@ -49,6 +53,49 @@ def first_frame_ms(site, loads):
                 b.open(server.url("/index.html"))
                 samples.append(b.wait(lambda: b.js("return window.Module && Module.tcFirstFrameMs;"), 30,
                                       "the first frame"))
+            finally:
+                b.close()
+    finally:
+        server.close()
+    return samples
+
+
+SLOW_4G = {"offline": False, "latency": 150, "downloadThroughput": 1.6e6 / 8, "uploadThroughput": 750e3 / 8}
+# performance.now() at the menu's event line (the page runs with ?event-log).
+MENU_MARK = r"""
+(function() {
+  var log = console.log;
+  console.log = function(text) {
+    if (window.__menuMs == null && String(text).indexOf('scene Scene_MainMenu') >= 0) window.__menuMs = performance.now();
+    return log.apply(console, arguments);
+  };
+})();"""
+
+
+def slow_network(site, loads):
+    """[{paint, frame, menu, cached_menu}] in ms from navigation start, one per load."""
+    server = browser.Server(directory=site, gzip=True)  # as a static host serves it
+    samples = []
+    try:
+        for _ in range(loads):
+            b = browser.Browser(width=390, height=844, scale=3)
+            try:
+                b.cdp("Network.enable")
+                b.cdp("Network.setCacheDisabled", {"cacheDisabled": True})
+                b.cdp("Network.emulateNetworkConditions", SLOW_4G)
+                b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": MENU_MARK})
+                b.open(server.url("/index.html?event-log"))
+                menu = b.wait(lambda: b.js("return window.__menuMs;"), 90, "the menu")
+                got = {"menu": menu,
+                       "paint": b.js("var e = performance.getEntriesByName('first-contentful-paint')[0];"
+                                     " return e ? e.startTime : null;"),
+                       "frame": b.js("return Module.tcPage.firstFrameMs;")}
+                b.wait(lambda: b.js_async("navigator.serviceWorker.getRegistration().then(function(r) {"
+                                          " done(!!(r && r.active && r.active.state == 'activated')); });"),
+                       120, "the service worker's copy")
+                b.open(server.url("/index.html?event-log"))
+                got["cached_menu"] = b.wait(lambda: b.js("return window.__menuMs;"), 90, "the menu from the copy")
+                samples.append(got)
             finally:
                 b.close()
     finally:
@@ -95,7 +142,9 @@ def main():
     ap.add_argument("--native")
     ap.add_argument("--wasm")
     ap.add_argument("--heap-only", action="store_true", help="only the memory figure")
+    ap.add_argument("--slow-only", action="store_true", help="only the slow-4G figures")
     ap.add_argument("--loads", type=int, default=5)
+    ap.add_argument("--slow-loads", type=int, default=3)
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--json")
     a = ap.parse_args()
@@ -110,12 +159,22 @@ def main():
                 json.dump(result, f, indent=2)
         print("Peak WebAssembly memory after %d autoplayed runs  %.0f MiB  < 64 MB" % (a.runs, peak / mib))
         return
+    if a.slow_only:
+        slow = slow_network(a.site, a.slow_loads)
+        if a.json:
+            with open(a.json, "w") as f:
+                json.dump({"slow_4g_ms": slow}, f, indent=2)
+        for key in ("paint", "frame", "menu", "cached_menu"):
+            values = [x[key] for x in slow if x[key] is not None]
+            print("slow 4G %-12s %s" % (key, " ".join("%.0f" % v for v in values)))
+        return
     if not a.native or not a.wasm:
         ap.error("--native and --wasm are needed (or --heap-only)")
     raw, packed = site_size(a.site)
     result["site_bytes"], result["site_gzip_bytes"] = raw, packed
     loads = first_frame_ms(a.site, a.loads)
     result["first_frame_ms"] = loads
+    slow = result["slow_4g_ms"] = slow_network(a.site, a.slow_loads) if a.slow_loads > 0 else []
     result["frame_logic_us"] = frame_logic(a.native, a.wasm)
     if a.runs > 0:
         peak, state = heap_after_runs(a.site, a.runs)
@@ -129,6 +188,22 @@ def main():
     rows = [
         ("Page load to the first drawn frame, loopback, headless Chromium (median of %d)" % len(loads),
          "%.0f ms (%.0f–%.0f)" % (statistics.median(loads), min(loads), max(loads)), "< 1500 ms"),
+    ]
+    if slow:
+        def figure(key):
+            values = [x[key] for x in slow if x[key] is not None]
+            if not values:
+                return "not measured"
+            return "%.0f ms (%.0f–%.0f)" % (statistics.median(values), min(values), max(values))
+        n = len(slow)
+        rows += [
+            ("Slow 4G, cache off, 390x844 at 3x: the first picture (loading screen) (median of %d)" % n, figure("paint"), "≤ 1500 ms"),
+            ("Slow 4G: the game's first frame (median of %d)" % n, figure("frame"), ""),
+            ("Slow 4G: the menu (median of %d)" % n, figure("menu"), "≤ 8000 ms"),
+            ("Slow 4G: the menu from the service worker's copy (median of %d)" % n, figure("cached_menu"),
+             "as fast as the intro allows"),
+        ]
+    rows += [
         ("Logic of one 60 Hz frame of a run: WebAssembly under node / native",
          "%.2f µs / %.2f µs = %.2f×" % (fl["wasm"], fl["native"], ratio) if ratio else "not measured", "≤ 2×"),
         ("Download size of the whole site, gzipped (raw)", "%.2f MB (%.2f MB)" % (packed / 1e6, raw / 1e6), "≤ 2 MB"),

@@ -1,0 +1,69 @@
+"""The web app's icons: the intro's wrapped peppermint on the game's pink, for the home screen
+(192 and 512 px), a maskable 512 px one whose sweet keeps inside the safe circle (the middle 80 %)
+so any launcher mask leaves it whole, the iOS home-screen icon (180 px, opaque: iOS fills
+transparency with black) and the favicon (32 px). Each size is drawn at its own size, so the
+outline stays crisp instead of being a shrunken 512."""
+import math
+
+from .draw import INK, Canvas, lighter
+
+PINK = (255, 150, 200)       # the wrapper's colour on the intro picture
+RED = (232, 36, 58, 255)
+WHITE = (255, 252, 250, 255)
+# The page's theme colour (its loading screen, the manifest) is this pink too: #ff96c8.
+
+
+def _sweet(c, cx, cy, r, ink):
+    """The wrapped peppermint of the intro, ball radius r, centred at (cx, cy)."""
+    for side in (-1, 1):
+        x_in, x_out = cx + side * r * 0.78, cx + side * r * 1.70
+        pts = [(x_in, cy - r * 0.22), (x_out, cy - r * 0.80), (x_out - side * r * 0.16, cy),
+               (x_out, cy + r * 0.80), (x_in, cy + r * 0.22)]
+        c.polygon(pts, fill=(255, 175, 215, 255), outline=INK, width=ink)
+        for k in (-1, 1):
+            c.line([(x_in + side * r * 0.20, cy + k * r * 0.14), (x_out - side * r * 0.22, cy + k * r * 0.52)],
+                   (232, 100, 160, 255), max(1.0, ink * 0.6))
+    m = c.mask_circle(cx, cy, r)
+
+    def swirl(x, y):
+        dx, dy = x - cx, y - cy
+        v = (math.atan2(dy, dx) / (2 * math.pi) * 8 + math.hypot(dx, dy) / r * 0.9) % 1.0
+        return RED if v < 0.5 else WHITE
+    c.pattern(swirl, m, (cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1))
+    c.circle(cx, cy, r * 0.16, fill=RED)
+    c.shade_sphere(cx, cy, r, m, dark=0.35)
+    c.gloss(cx - r * 0.70, cy - r * 0.80, cx - r * 0.10, cy - r * 0.40, alpha=170, mask=m, blur=max(0.6, r * 0.03))
+    c.circle(cx, cy, r + ink * 0.35, outline=INK, width=ink)
+
+
+def _icon(size, sweet_radius, rounded, opaque=True):
+    """A square icon: the pink ground (a rounded square, or the full square when `rounded` is
+    False), a soft lighter disc behind the sweet, the sweet in the middle."""
+    c = Canvas(size, size, bg=(0, 0, 0, 0) if rounded and not opaque else (*PINK, 255))
+    if rounded and not opaque:
+        c.rrect(0, 0, size, size, size * 0.22, fill=(*PINK, 255))
+    glow = size * 0.42
+    c.ellipse(size / 2 - glow, size / 2 - glow, size / 2 + glow, size / 2 + glow,
+              fill=lighter(PINK, 0.45), blur=size * 0.04)
+    ink = max(1.2, size / 90)
+    _sweet(c, size / 2, size / 2, sweet_radius, ink)
+    img = c.result()
+    if opaque:
+        img.putalpha(255)
+    return img
+
+
+def all_icons():
+    """File name -> RGBA image, for the site's icons/ folder."""
+    icons = {
+        # Home screen and install prompt: the sweet nearly fills a rounded pink tile.
+        "icon-192.png": _icon(192, 192 * 0.25, rounded=True, opaque=False),
+        "icon-512.png": _icon(512, 512 * 0.25, rounded=True, opaque=False),
+        # Maskable: full-bleed pink, the whole sweet (its wrapper's corners 1.88 r from the middle) inside the central
+        # circle of radius 0.4 * size that every mask keeps.
+        "icon-maskable-512.png": _icon(512, 512 * 0.4 / 1.9, rounded=False),
+        "apple-touch-icon.png": _icon(180, 180 * 0.25, rounded=False),
+        "favicon-32.png": _icon(32, 32 * 0.27, rounded=True, opaque=False),
+    }
+    return icons
+
