@@ -32,8 +32,22 @@
 
   // ---- the screen over the canvas: loading, and the page's own messages ----------------------
 
+  // The web app manifest is linked only once the game has drawn its first frame (or the page
+  // shows a message instead): a browser fetches the manifest and an install icon as soon as it
+  // sees the link, and on a phone network those 30 KB would share the bandwidth with the game's
+  // first download. Installing is offered from then on.
+  function linkManifest() {
+    var meta = document.querySelector('meta[name="tc-manifest"]');
+    if (!meta || document.querySelector('link[rel="manifest"]')) return;
+    var link = document.createElement('link');
+    link.rel = 'manifest';
+    link.href = meta.content;
+    document.head.appendChild(link);
+  }
+
   // Shows the screen with text (no progress bar); with a button label, a button that calls onClick.
   page.showMessage = function(text, buttonLabel, onClick) {
+    linkManifest();
     screen.hidden = false;
     bar.hidden = true;
     message.textContent = text;
@@ -284,6 +298,7 @@
   page.firstFrame = function() {
     if (page.firstFrameMs !== null) return;
     page.firstFrameMs = performance.now();
+    linkManifest();
     if (bar.hidden === false) page.hideScreen();  // a message (another tab) stays
     streamRest().then(registerServiceWorker);
   };
