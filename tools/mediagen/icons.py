@@ -49,7 +49,9 @@ def _icon(size, sweet_radius, rounded, opaque=True):
     _sweet(c, size / 2, size / 2, sweet_radius, ink)
     img = c.result()
     if opaque:
-        img.putalpha(255)
+        # Stored without an alpha channel: the same pixels in three quarters of the PNG's raw
+        # data (the two opaque icons 7 KB smaller).
+        img = img.convert("RGB")
     return img
 
 
