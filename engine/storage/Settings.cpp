@@ -351,7 +351,7 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, int* pageSize, std::s
     const bool existed = os::fileSize(path) > 0;
     int rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             storage::kFileSystem);
+                             storage::fileSystem());
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);
