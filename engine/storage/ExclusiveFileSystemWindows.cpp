@@ -21,7 +21,8 @@
 //
 // A file is known by its volume and file index, not by its name, so two spellings of one path
 // share one record. Threads: any; every record is guarded by its mutex, the table by its own.
-// Lifetime: registered once, never unregistered; a record lives while a connection has its file.
+// Lifetime: registered once (as SQLite's default: see fileSystem()), never unregistered; a record
+// lives while a connection has its file.
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
@@ -56,6 +57,7 @@ struct Record {
     int files = 0;                            // open main-database handles of this process
     std::unique_ptr<char[]> osLockFile;       // a "win32" handle holding the real EXCLUSIVE lock
     bool osLocked = false;
+    bool osReadOnly = false;                  // that handle could only be opened for reading
     // SQLite's lock levels among this process's connections.
     int shared = 0;                           // connections at SHARED or above
     File* writer = nullptr;                   // the one at RESERVED, PENDING or EXCLUSIVE
@@ -101,7 +103,8 @@ int takeOsLock(Record& r, const std::string& path) {
         std::unique_ptr<char[]> buffer(new char[real->szOsFile]());
         auto* file = reinterpret_cast<sqlite3_file*>(buffer.get());
         int flags = 0;
-        const int rc = real->xOpen(real, path.c_str(), file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &flags);
+        int rc = real->xOpen(real, path.c_str(), file, SQLITE_OPEN_READWRITE | SQLITE_OPEN_MAIN_DB, &flags);
+        if (rc == SQLITE_OK && (flags & SQLITE_OPEN_READONLY)) r.osReadOnly = true;
         if (rc != SQLITE_OK) {
             if (file->pMethods) file->pMethods->xClose(file);
             return rc;
@@ -110,8 +113,9 @@ int takeOsLock(Record& r, const std::string& path) {
     }
     auto* file = reinterpret_cast<sqlite3_file*>(r.osLockFile.get());
     int rc = file->pMethods->xLock(file, SQLITE_LOCK_SHARED);
-    if (rc == SQLITE_OK) rc = file->pMethods->xLock(file, SQLITE_LOCK_RESERVED);
-    if (rc == SQLITE_OK) rc = file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE);
+    // A file this user may only read: a shared lock (no other process writes it meanwhile).
+    if (rc == SQLITE_OK && !r.osReadOnly) rc = file->pMethods->xLock(file, SQLITE_LOCK_RESERVED);
+    if (rc == SQLITE_OK && !r.osReadOnly) rc = file->pMethods->xLock(file, SQLITE_LOCK_EXCLUSIVE);
     if (rc != SQLITE_OK) {
         file->pMethods->xUnlock(file, SQLITE_LOCK_NONE);
         return rc;
@@ -367,7 +371,10 @@ const char* fileSystem() {
         vfs.zName = kName;
         vfs.szOsFile = static_cast<int>(sizeof(File)) + real->szOsFile;
         vfs.xOpen = &open;
-        sqlite3_vfs_register(&vfs, 0);
+        // The default too, so every connection of this process to the store's file (a test's
+        // reader included) shares its locks and index, as "unix" and "unix-excl" share theirs
+        // on Linux, instead of meeting the real lock as another process would.
+        sqlite3_vfs_register(&vfs, 1);
         return kName;
     }();
     return name;
