@@ -86,6 +86,7 @@ struct File {
     sqlite3_file* real;           // "win32"'s file, right after this struct
     std::shared_ptr<Record> record;  // main databases only
     std::string path;
+    HANDLE handle = nullptr;      // "win32"'s handle of the file, for the reads and writes below
     int level = SQLITE_LOCK_NONE;
     bool mapped = false;
     unsigned sharedSlots = 0;     // bit i: this connection holds index slot i shared
@@ -303,13 +304,55 @@ int close(sqlite3_file* f) {
     return rc;
 }
 
+// Reads and writes at an offset through the file position instead of "win32"'s OVERLAPPED
+// ones: ReadFile and WriteFile with an OVERLAPPED report each completion to the file's
+// completion port, which under wine is a wineserver round trip even for a file that has none
+// (three per commit: the header check, a log frame's header and its page). A handle is used by
+// one connection, so by one thread at a time, and nothing else relies on its position.
+bool seek(HANDLE handle, sqlite3_int64 at) {
+    LARGE_INTEGER to;
+    to.QuadPart = at;
+    return SetFilePointerEx(handle, to, nullptr, FILE_BEGIN) != 0;
+}
+
+int read(sqlite3_file* f, void* p, int n, sqlite3_int64 at) {
+    File* file = self(f);
+    if (!file->handle) return under(f)->pMethods->xRead(under(f), p, n, at);
+    DWORD got = 0;
+    if (!seek(file->handle, at) || !ReadFile(file->handle, p, static_cast<DWORD>(n), &got, nullptr)) {
+        return GetLastError() == ERROR_HANDLE_EOF ? (std::memset(p, 0, static_cast<size_t>(n)), SQLITE_IOERR_SHORT_READ)
+                                                  : SQLITE_IOERR_READ;
+    }
+    if (got < static_cast<DWORD>(n)) {
+        // SQLite reads a short page as zeros past the end.
+        std::memset(static_cast<char*>(p) + got, 0, static_cast<size_t>(n) - got);
+        return SQLITE_IOERR_SHORT_READ;
+    }
+    return SQLITE_OK;
+}
+
+int write(sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
+    File* file = self(f);
+    if (!file->handle) return under(f)->pMethods->xWrite(under(f), p, n, at);
+    if (!seek(file->handle, at)) return SQLITE_IOERR_WRITE;
+    const char* from = static_cast<const char*>(p);
+    while (n > 0) {
+        DWORD wrote = 0;
+        if (!WriteFile(file->handle, from, static_cast<DWORD>(n), &wrote, nullptr) || wrote == 0) {
+            const DWORD error = GetLastError();
+            return error == ERROR_HANDLE_DISK_FULL || error == ERROR_DISK_FULL ? SQLITE_FULL : SQLITE_IOERR_WRITE;
+        }
+        from += wrote;
+        n -= static_cast<int>(wrote);
+    }
+    return SQLITE_OK;
+}
+
 const sqlite3_io_methods kMethods = {
     3,
     &close,
-    [](sqlite3_file* f, void* p, int n, sqlite3_int64 at) { return under(f)->pMethods->xRead(under(f), p, n, at); },
-    [](sqlite3_file* f, const void* p, int n, sqlite3_int64 at) {
-        return under(f)->pMethods->xWrite(under(f), p, n, at);
-    },
+    &read,
+    &write,
     [](sqlite3_file* f, sqlite3_int64 size) { return under(f)->pMethods->xTruncate(under(f), size); },
     [](sqlite3_file* f, int flags) { return under(f)->pMethods->xSync(under(f), flags); },
     [](sqlite3_file* f, sqlite3_int64* size) { return under(f)->pMethods->xFileSize(under(f), size); },
@@ -333,11 +376,16 @@ int open(sqlite3_vfs*, const char* name, sqlite3_file* f, int flags, int* outFla
     file->real = reinterpret_cast<sqlite3_file*>(reinterpret_cast<char*>(f) + sizeof(File));
     file->real->pMethods = nullptr;
     int rc = real->xOpen(real, name, file->real, flags, outFlags);
-    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) && name) {
+    if (rc == SQLITE_OK) {
         HANDLE handle = nullptr;
+        if (file->real->pMethods->xFileControl(file->real, SQLITE_FCNTL_WIN32_GET_HANDLE, &handle) == SQLITE_OK &&
+            handle && handle != INVALID_HANDLE_VALUE) {
+            file->handle = handle;
+        }
+    }
+    if (rc == SQLITE_OK && (flags & SQLITE_OPEN_MAIN_DB) && name) {
         BY_HANDLE_FILE_INFORMATION info{};
-        if (file->real->pMethods->xFileControl(file->real, SQLITE_FCNTL_WIN32_GET_HANDLE, &handle) != SQLITE_OK ||
-            !handle || !GetFileInformationByHandle(handle, &info)) {
+        if (!file->handle || !GetFileInformationByHandle(file->handle, &info)) {
             rc = SQLITE_CANTOPEN;
         } else {
             const Key key{info.dwVolumeSerialNumber, info.nFileIndexHigh, info.nFileIndexLow};
