@@ -38,7 +38,7 @@ std::unique_ptr<Checkpointer> Checkpointer::start(sqlite3* game, const std::stri
     sqlite3* worker = nullptr;
     // The same file system as the game's connection, so both share the log's index in memory.
     int rc = sqlite3_open_v2(path.c_str(), &worker, SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX,
-                             kFileSystem);
+                             fileSystem());
     if (rc == SQLITE_OK) {
         sqlite3_extended_result_codes(worker, 1);
         // Only the game's connection, the last to close, folds in the rest and removes the log.

@@ -8,7 +8,7 @@
 // once kCheckpointFrames frames of the log are left to copy, once writes that went on during the
 // last checkpoint pause for kQuiet, or soon after requestCheckpoint() (the game going to the
 // background). The store's own close folds in the rest on the game thread, after the worker has
-// been joined. The log's index is in the process's memory (Journal.h: kFileSystem), shared by the
+// been joined. The log's index is in the process's memory (Journal.h: fileSystem()), shared by the
 // two connections, which see each other's commits and locks as two processes would through a
 // -shm file. Checkpoints stay few because the two connections share SQLite's in-process lock
 // of the log's index: every one the worker runs while the game writes can make a commit wait a

@@ -36,22 +36,25 @@ namespace eng::storage {
 constexpr const char* kJournalMode = "wal";
 constexpr const char* kSynchronousPragma = "PRAGMA synchronous=NORMAL";
 // The log's index lives in the process's heap, not in a shared "-shm" file mapped into memory:
-// SQLite's "unix-excl" file system takes an exclusive lock on the store for the connection's life
-// (no other process can read or write it, which the one-game-per-folder lock already promises,
-// os::FolderLock in engine/os/Os.h) and in return keeps the index in memory shared by the connections
-// of this process only, the game's and the checkpoint worker's. Nothing outside the process can
-// then damage the index: a mapped -shm file cut short while the game ran killed it with SIGBUS
-// at its next commit. (Windows has no such file system and cannot cut a mapped file: the
-// default one, nullptr, is used there.)
+// the store's file system (fileSystem() below) takes an exclusive lock on the store for the
+// connection's life (no other process can read or write it, which the one-game-per-folder lock
+// already promises, os::FolderLock in engine/os/Os.h) and in return keeps the index in memory
+// shared by the connections of this process only, the game's and the checkpoint worker's. Nothing
+// outside the process can then damage the index: a mapped -shm file cut short while the game ran
+// killed it with SIGBUS at its next commit. On Linux that file system is SQLite's "unix-excl";
+// Windows has none, so engine/storage/ExclusiveFileSystemWindows.cpp makes one on SQLite's
+// "win32" (which would otherwise also lock and unlock the file a few times per commit).
 #if defined(_WIN32)
-constexpr const char* kFileSystem = nullptr;
+// Registers the Windows one at its first call; its name for sqlite3_open_v2.
+const char* fileSystem();
 #else
-constexpr const char* kFileSystem = "unix-excl";
+inline const char* fileSystem() { return "unix-excl"; }
 #endif
 #else
 constexpr const char* kJournalMode = "delete";
 constexpr const char* kSynchronousPragma = "PRAGMA synchronous=FULL";
-constexpr const char* kFileSystem = nullptr;  // SQLite's default; a rollback journal has no index
+// SQLite's default; a rollback journal has no index.
+inline const char* fileSystem() { return nullptr; }
 #endif
 
 }  // namespace eng::storage

@@ -299,14 +299,25 @@ std::uint32_t bigEndian32(const unsigned char* p) {
 
 // Reads the main file's header through the connection's own handle of the file (no descriptor of
 // ours: closing one would drop the process's POSIX locks on the file). A file shorter than the
-// header reads as SQLITE_IOERR_SHORT_READ, its missing bytes as zeros.
+// header reads as SQLITE_IOERR_SHORT_READ, its missing bytes as zeros. Only the bytes the file
+// has are read: a fresh store's main file stays empty until its first checkpoint, and a read
+// that meets the end of a file is a round trip to the wineserver under wine (one per commit).
 int readHeader(sqlite3* db, unsigned char* out) {
     sqlite3_file* file = nullptr;
     if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
         !file->pMethods) {
         return SQLITE_ERROR;
     }
-    return file->pMethods->xRead(file, out, kHeaderBytes, 0);
+    sqlite3_int64 size = 0;
+    int rc = file->pMethods->xFileSize(file, &size);
+    if (rc != SQLITE_OK) return rc;
+    if (size >= kHeaderBytes) return file->pMethods->xRead(file, out, kHeaderBytes, 0);
+    std::memset(out, 0, kHeaderBytes);
+    if (size > 0) {
+        rc = file->pMethods->xRead(file, out, static_cast<int>(size), 0);
+        if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) return rc;
+    }
+    return SQLITE_IOERR_SHORT_READ;
 }
 
 // "" when the header's fixed fields hold what a store of ours holds, else what is wrong. Fields a
@@ -351,7 +362,7 @@ OpenResult tryOpen(const std::string& path, sqlite3** out, int* pageSize, std::s
     const bool existed = os::fileSize(path) > 0;
     int rc = sqlite3_open_v2(path.c_str(), &db,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                             storage::kFileSystem);
+                             storage::fileSystem());
     if (rc != SQLITE_OK) {
         why = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close(db);

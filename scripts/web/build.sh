@@ -9,7 +9,7 @@ export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
 libs="$(scripts/web/libs.sh)"
 cores="$(nproc)"
 JOBS="${TC_JOBS:-$(( cores < 6 ? cores : 6 ))}"
-if [ ! -f build-web/CMakeCache.txt ] || ! grep -q "TC_WEB_LIBS:PATH=$libs\$" build-web/CMakeCache.txt; then
-  emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTC_WEB_LIBS:PATH="$libs" >/dev/null
-fi
+# Configured every time (a second or two): a tree configured by an older checkout may not know
+# the targets this one builds, and a build of a target it does not know never regenerates it.
+emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release -DTC_WEB_LIBS:PATH="$libs" >/dev/null
 cmake --build build-web -j "$JOBS" --target tavrilo-web-site

@@ -172,7 +172,9 @@ TEST_F(AssetsTest, TextureCacheSharesAndPurgesUnused) {
 // the same texture takes its pixels.
 TEST_F(AssetsTest, APictureOnItsWayIsATransparentTextureOfItsSizeUntilItArrives) {
     TextureCache* cache = TextureCache::getInstance();
-    ASSERT_EQ(system(("mkdir -p '" + dir + "/Later'").c_str()), 0);
+    std::error_code made;
+    std::filesystem::create_directories(std::filesystem::u8path(dir + "/Later"), made);
+    ASSERT_FALSE(made) << made.message();  // not system("mkdir -p"): cmd.exe has no -p
     cache->expectImage("Later/sheet.png", 8, 4);
     cache->expectImage("Later/plain.png", 2, 2);
     cache->expectImage("Later/wrong.png", 3, 3);

@@ -512,6 +512,46 @@ TEST_F(SettingsTest, TheCommitObserverHearsEachCommittedWriteOnce) {
 
 }  // namespace
 
+#ifdef _WIN32
+// The store keeps its locks and its log's index inside the game's process on Windows. A handle
+// of SQLite's plain "win32" file system is what another process has: it finds the store locked
+// until the game closes it, then reads every committed value. A reader of the game's own process
+// shares the in-process index and sees each commit at once.
+TEST_F(SettingsTest, OtherProcessesFindTheOpenStoreLockedAndReadItAfterClose) {
+    auto viaOwnHandles = [&](const char* sql, std::string* value) {
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open_v2(storeFile().u8string().c_str(), &db, SQLITE_OPEN_READWRITE, "win32");
+        sqlite3_stmt* st = nullptr;
+        if (rc == SQLITE_OK) rc = sqlite3_prepare_v2(db, sql, -1, &st, nullptr);
+        if (rc == SQLITE_OK) rc = sqlite3_step(st);
+        if (rc == SQLITE_ROW && value) *value = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+        sqlite3_finalize(st);
+        sqlite3_close(db);
+        return rc;
+    };
+    ASSERT_TRUE(Settings::open(dir()));
+    Settings::setInt("Gun", 2);
+    {
+        Settings::Batch purchase;
+        Settings::setInt("Gun", 3);
+        Settings::setBool("Hero_Unlock_01", true);
+    }
+    EXPECT_EQ(storedValue(storeFile().u8string(), "Gun").value_or("<none>"), "3");
+    std::string gun;
+    EXPECT_EQ(viaOwnHandles("SELECT value FROM settings WHERE key='Gun'", &gun), SQLITE_BUSY);
+    EXPECT_EQ(viaOwnHandles("UPDATE settings SET value=9 WHERE key='Gun'", nullptr), SQLITE_BUSY);
+    Settings::setInt("Gun", 4);  // the game writes on after the refused handles have gone
+    EXPECT_EQ(storedValue(storeFile().u8string(), "Gun").value_or("<none>"), "4");
+
+    Settings::close();
+    EXPECT_EQ(viaOwnHandles("SELECT value FROM settings WHERE key='Gun'", &gun), SQLITE_ROW);
+    EXPECT_EQ(gun, "4");
+    ASSERT_TRUE(Settings::open(dir()));
+    EXPECT_EQ(Settings::getInt("Gun"), 4);
+    EXPECT_TRUE(Settings::getBool("Hero_Unlock_01"));
+}
+#endif
+
 TEST_F(SettingsTest, BatchIsStoredWholeOrNotAtAll) {
     ASSERT_TRUE(Settings::open(dir()));
     Settings::setInt("Gun", 6000);

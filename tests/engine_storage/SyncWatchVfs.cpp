@@ -40,7 +40,7 @@ const sqlite3_io_methods SyncWatchVfs::kMethods = {
 };
 
 SyncWatchVfs::SyncWatchVfs()
-    : real_(sqlite3_vfs_find(eng::storage::kFileSystem)),
+    : real_(sqlite3_vfs_find(eng::storage::fileSystem())),
       formerDefault_(sqlite3_vfs_find(nullptr)),
       gameThread_(std::this_thread::get_id()) {
     vfs_ = *real_;

@@ -145,6 +145,13 @@ class Screen:
         # SDL_VIDEODRIVER=x11: a game that cannot reach the server says so and exits instead of
         # playing on SDL's offscreen driver.
         self.env = dict(os.environ, DISPLAY=":" + self.number, SDL_VIDEODRIVER="x11", SDL_AUDIODRIVER="dummy")
+        if "ASAN_OPTIONS" in self.env:
+            # In the sanitizer tree the game still stops at any memory error, but its exit is not
+            # checked for leaks: the X11, GL and D-Bus libraries SDL loads leave a few allocations
+            # at exit (1272 bytes here, SDL_Quit or not), reported from libdbus and from modules
+            # already unloaded, which no suppression can name. The game's own code is checked for
+            # leaks by the headless and unit tests of the same tree.
+            self.env["ASAN_OPTIONS"] += ":detect_leaks=0"
         self.env.pop("WAYLAND_DISPLAY", None)
         if window_manager:
             with open(self.wm_log, "w") as log:
