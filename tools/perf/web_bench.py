@@ -12,6 +12,8 @@
     (the first contentful paint: the loading screen), the game's first frame, and the menu (its
     event line); then, in the same profile once the service worker has the site, the menu again
     from that copy (the network still slow); the median of --slow-loads;
+  - the frames drawn a second during a run the bot plays at 390x844 at 3x, with WebGL and with
+    SDL's software renderer (Chromium without WebGL);
   - the whole site's download size, each file gzipped (-9);
   - the peak WebAssembly memory after --runs runs played by the autoplay bot in the page, on the
     real clock (about 1.5 min a run; --runs 0 skips it).
@@ -103,6 +105,25 @@ def slow_network(site, loads):
     return samples
 
 
+def frame_rate(site, seconds=5.0, webgl=True):
+    """Frames drawn a second during a run the autoplay bot plays, at a phone's 390x844 CSS pixels
+    at 3x, on the real clock; with webgl False, Chromium has no WebGL and SDL draws in software."""
+    server = browser.Server(directory=site)
+    b = browser.Browser(width=390, height=844, scale=3, extra_args=() if webgl else ("--disable-3d-apis",))
+    try:
+        b.open(server.url("/index.html?autoplay&seed=3"))
+        b.wait(lambda: (b.status() or {}).get("ballX") is not None, 60, "a run")
+        time.sleep(1.0)  # past the run's first frames
+        first = b.js("return [Module.status(), performance.now()];")
+        time.sleep(seconds)
+        last = b.js("return [Module.status(), performance.now()];")
+        frames = last[0]["frames"] - first[0]["frames"]
+        return frames * 1000.0 / (last[1] - first[1])
+    finally:
+        b.close()
+        server.close()
+
+
 def frame_logic(native, wasm, repeats=3):
     """Each build's fastest round (of 5) in each of `repeats` alternating runs, then the median:
     the machine's other work only ever adds time, and it comes and goes."""
@@ -143,6 +164,7 @@ def main():
     ap.add_argument("--wasm")
     ap.add_argument("--heap-only", action="store_true", help="only the memory figure")
     ap.add_argument("--slow-only", action="store_true", help="only the slow-4G figures")
+    ap.add_argument("--fps-only", action="store_true", help="only the frame rates at 390x844 at 3x")
     ap.add_argument("--loads", type=int, default=5)
     ap.add_argument("--slow-loads", type=int, default=3)
     ap.add_argument("--runs", type=int, default=10)
@@ -168,6 +190,12 @@ def main():
             values = [x[key] for x in slow if x[key] is not None]
             print("slow 4G %-12s %s" % (key, " ".join("%.0f" % v for v in values)))
         return
+    if a.fps_only:
+        for webgl in (True, False):
+            rates = [frame_rate(a.site, webgl=webgl) for _ in range(3)]
+            print("frames a second at 390x844 at 3x, %s: %s" % ("WebGL" if webgl else "software",
+                                                                 " ".join("%.1f" % r for r in rates)))
+        return
     if not a.native or not a.wasm:
         ap.error("--native and --wasm are needed (or --heap-only)")
     raw, packed = site_size(a.site)
@@ -176,6 +204,7 @@ def main():
     result["first_frame_ms"] = loads
     slow = result["slow_4g_ms"] = slow_network(a.site, a.slow_loads) if a.slow_loads > 0 else []
     result["frame_logic_us"] = frame_logic(a.native, a.wasm)
+    result["fps_3x"] = {"webgl": frame_rate(a.site), "software": frame_rate(a.site, webgl=False)}
     if a.runs > 0:
         peak, state = heap_after_runs(a.site, a.runs)
         result["heap_peak_bytes"], result["autoplay_state"] = peak, state
@@ -206,6 +235,8 @@ def main():
     rows += [
         ("Logic of one 60 Hz frame of a run: WebAssembly under node / native",
          "%.2f µs / %.2f µs = %.2f×" % (fl["wasm"], fl["native"], ratio) if ratio else "not measured", "≤ 2×"),
+        ("Frames a second in a run at 390x844 at 3x, headless Chromium: WebGL / software renderer",
+         "%.1f / %.1f" % (result["fps_3x"]["webgl"], result["fps_3x"]["software"]), "60"),
         ("Download size of the whole site, gzipped (raw)", "%.2f MB (%.2f MB)" % (packed / 1e6, raw / 1e6), "≤ 2 MB"),
     ]
     if "heap_peak_bytes" in result:
