@@ -9,7 +9,8 @@
 #   zip_plays_from_anywhere     the zip, unpacked elsewhere and started from a third folder, finds
 #                               its media beside the .exe and plays; it stays within 8 MB
 #   headless_run_matches_linux  the README's headless run gives the Linux build's event log byte
-#                               for byte, and the same picture
+#                               for byte (download lines without their frame times), and the
+#                               same picture
 # Runs wine with the project's prefix (scripts/windows/wine-env.sh). What each case wrote stays in
 # OUT_DIR/CASE. Nothing reaches the network: the remote files point at the discard port.
 set -u
@@ -110,8 +111,15 @@ headless_run_matches_linux)
   (cd "$out/linux" && "$linux_game" --headless --script "$src/docs/scripts/first_run.txt" --event-log \
       --data-dir "$tmp/l" --seed 7 "${offline[@]}" >events.log 2>stderr.txt) || fail "the Linux run exited with $?"
   [ -s "$out/linux/events.log" ] || fail "the Linux run logged nothing"
-  cmp -s "$out/windows/events.log" "$out/linux/events.log" ||
-    fail "event logs differ: $(diff "$out/linux/events.log" "$out/windows/events.log" | head -n 6 | tr '\n' '|')"
+  # A download's line carries the frame its answer arrived in, and that is the network's and the
+  # machine's timing, not the game's: a refused connection under wine on a busy machine can take a
+  # frame longer than on Linux. Those lines are compared without their times (same downloads, same
+  # order, same outcomes); every other line byte for byte.
+  for side in windows linux; do
+    sed -E 's/^t=[0-9.]+ (download )/\1/' "$out/$side/events.log" >"$out/$side/events.compared.log"
+  done
+  cmp -s "$out/windows/events.compared.log" "$out/linux/events.compared.log" ||
+    fail "event logs differ: $(diff "$out/linux/events.compared.log" "$out/windows/events.compared.log" | head -n 6 | tr '\n' '|')"
   if command -v compare >/dev/null; then
     differing="$(compare -metric AE "$out/windows/first_run.png" "$out/linux/first_run.png" null: 2>&1)"
     [ "$differing" = "0" ] || fail "the screenshots differ in $differing pixels"
