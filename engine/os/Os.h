@@ -42,6 +42,15 @@ bool removeTree(const std::string& path);
 // *error (when given) says why.
 bool replaceFile(const std::string& from, const std::string& to, std::string* error = nullptr);
 
+// What the system hands back for an open file: a HANDLE on Windows, a descriptor elsewhere.
+#ifdef _WIN32
+using FileHandle = void*;
+constexpr FileHandle kNoFileHandle = nullptr;
+#else
+using FileHandle = int;
+constexpr FileHandle kNoFileHandle = -1;
+#endif
+
 // A new file written in steps and then put in place of its target all at once, durably: the
 // bytes reach the disk before the file takes the target's name, and the name change itself is
 // made durable. The file lives beside the target (same folder, so the replace is one rename) as
@@ -70,13 +79,8 @@ public:
 
 private:
     bool fail(const std::string& what, int err);
-#ifdef _WIN32
-    using Handle = void*;
-    static constexpr Handle kNone = nullptr;
-#else
-    using Handle = int;
-    static constexpr Handle kNone = -1;
-#endif
+    using Handle = FileHandle;
+    static constexpr Handle kNone = kNoFileHandle;
     Handle handle_ = kNone;
     std::string path_, target_, error_;
     int errno_ = 0;
@@ -115,13 +119,8 @@ public:
     bool held() const { return handle_ != kNone; }
 
 private:
-#ifdef _WIN32
-    using Handle = void*;
-    static constexpr Handle kNone = nullptr;
-#else
-    using Handle = int;
-    static constexpr Handle kNone = -1;
-#endif
+    using Handle = FileHandle;
+    static constexpr Handle kNone = kNoFileHandle;
     Handle handle_ = kNone;
 };
 

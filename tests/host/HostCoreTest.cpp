@@ -25,6 +25,7 @@
 #include "game/Scene_MainGame.h"
 #include "menu/Scene_MainMenu.h"
 #include "host/ScreenActions.h"
+#include "support/HeadlessOptions.h"
 #include "support/TestPaths.h"
 #include "engine/audio/Audio.h"
 #include "engine/base/Log.h"
@@ -55,15 +56,7 @@ protected:
     void SetUp() override {
         SE_Manager::stopAllSound();
         eng::EventLog::setSink([this](const std::string& line) { events_.push_back(line); });
-        host::Options options;
-        options.headless = true;
-        options.dataDir = data_.path();
-        options.mediaDir = std::string(TC_SOURCE_DIR) + "/media";  // whatever the default rule finds
-        options.seedGiven = true;
-        options.seed = 3;
-        options.adConfigUrl = "http://127.0.0.1:9/c.xml";
-        options.adListUrl = "http://127.0.0.1:9/l.xml";
-        host_ = std::make_unique<host::HostCore>(options);
+        host_ = std::make_unique<host::HostCore>(headlessTestOptions(data_.path(), 3));
     }
     void TearDown() override {
         host_.reset();

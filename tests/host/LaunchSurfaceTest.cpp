@@ -24,6 +24,7 @@
 #include "host/HostCore.h"
 #include "sound/SE_Manager.h"
 #include "support/TempDir.h"
+#include "support/HeadlessOptions.h"
 #include "support/TestPaths.h"
 
 namespace {
@@ -59,15 +60,7 @@ protected:
     void SetUp() override {
         SE_Manager::stopAllSound();
         eng::EventLog::setSink([this](const std::string& line) { events_.push_back(line); });
-        host::Options options;
-        options.headless = true;
-        options.dataDir = data_.path();
-        options.mediaDir = std::string(TC_SOURCE_DIR) + "/media";  // whatever the default rule finds
-        options.seedGiven = true;
-        options.seed = 5;
-        options.adConfigUrl = "http://127.0.0.1:9/c.xml";
-        options.adListUrl = "http://127.0.0.1:9/l.xml";
-        host_ = std::make_unique<host::HostCore>(options);
+        host_ = std::make_unique<host::HostCore>(headlessTestOptions(data_.path(), 5));
         const Surface& s = GetParam();
         eng::PlatformServices services;
         services.showMessageBox = [](const std::string&, const std::string&) {};
