@@ -3,7 +3,7 @@
 # emscripten and what it runs on, the desktop's -dev packages (their versions pick the source
 # packages the browser libraries are built from), the tools that build those sources, and lame
 # for the site's music (scripts/web/music.py). With --with-browser also Chromium, its driver and
-# Selenium for the browser tests. Safe to run again.
+# Selenium for the browser tests, and qrencode (the QR code `--lan` prints). Safe to run again.
 set -euo pipefail
 
 PACKAGES=(
@@ -12,7 +12,7 @@ PACKAGES=(
   libsqlite3-dev libpugixml-dev libfreetype-dev
 )
 if [ "${1:-}" = "--with-browser" ]; then
-  PACKAGES+=(chromium chromium-driver python3-selenium)
+  PACKAGES+=(chromium chromium-driver python3-selenium qrencode)
 fi
 
 "$(dirname "$0")/../install-packages.sh" "${PACKAGES[@]}"

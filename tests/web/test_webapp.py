@@ -319,7 +319,39 @@ class SiteCase(AppCase):
         b.touch(*PLAY)
         b.wait_event("scene Scene_MainGame", 10)
 
+    # What each start of the tab saw of the service worker, kept in sessionStorage across the
+    # tab's pages: the page's controller at its start, the registration's workers and their state
+    # changes, controller changes, and whether the page left went into the back/forward cache.
+    WORKER_RECORDER = r"""
+    (function() {
+      if (!navigator.serviceWorker || location.pathname.indexOf('/index.html') < 0) return;
+      function note(text) {
+        var seen = JSON.parse(sessionStorage.getItem('tc-worker-record') || '[]');
+        seen.push(Math.round(performance.timeOrigin + performance.now()) % 100000 + ' ' + text);
+        sessionStorage.setItem('tc-worker-record', JSON.stringify(seen));
+      }
+      function name(worker) { return worker ? worker.scriptURL.replace(/^.*\//, '') : 'none'; }
+      function follow(worker) {
+        worker.addEventListener('statechange', function() { note(name(worker) + ' ' + worker.state); });
+      }
+      note('start, controller ' + name(navigator.serviceWorker.controller));
+      navigator.serviceWorker.addEventListener('controllerchange', function() {
+        note('controller now ' + name(navigator.serviceWorker.controller));
+      });
+      navigator.serviceWorker.getRegistration().then(function(r) {
+        if (!r) return note('no registration');
+        ['active', 'waiting', 'installing'].forEach(function(k) {
+          if (r[k]) { note(k + ' ' + name(r[k]) + ' ' + r[k].state); follow(r[k]); }
+        });
+        r.addEventListener('updatefound', function() { note('installing ' + name(r.installing)); follow(r.installing); });
+      });
+      addEventListener('pagehide', function(e) { note('left' + (e.persisted ? ' into the back/forward cache' : '')); });
+    })();"""
+
     def test_a_new_build_takes_over_at_the_next_start_never_during_a_run(self):
+        """A new build deployed while the game plays is installed beside the running one and waits;
+        it takes over at the next start however the player starts again: reloading the page,
+        opening the site again in the same tab, or leaving it and coming back."""
         served = tempfile.mkdtemp(prefix="tc-webapp-served-")
         self.addCleanup(shutil.rmtree, served, True)
         inputs = os.path.join(os.path.dirname(os.path.abspath(browser.SITE)), "site-inputs.json")
@@ -335,15 +367,25 @@ class SiteCase(AppCase):
             builds[name] = os.path.join(served, name)
             subprocess.run(["/usr/bin/python3", os.path.join(ROOT, "scripts", "web", "site.py"), "--inputs", inputs,
                             "--page", folder, "--out", builds[name]], check=True, capture_output=True)
-        live = os.path.join(served, "live")
+        for again in ("a reload", "the same tab", "a blank page first"):
+            with self.subTest(again):
+                self.new_build_at_the_next_start(builds, os.path.join(served, "live"), again)
+
+    def new_build_at_the_next_start(self, builds, live, again):
+        shutil.rmtree(live, ignore_errors=True)
         shutil.copytree(builds["A"], live, copy_function=shutil.copyfile)
         # The browser fetches the worker's script again at each start; answering it a second late
         # lets the page decide its start before the new build is installed.
         server = browser.Server(directory=live, delays={"/sw.js": 1.0})
         self.addCleanup(server.close)
+        url = server.url("/index.html?event-log&seed=7")
+        b = browser.Browser()
+        self.addCleanup(b.close)
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.WORKER_RECORDER})
         version = lambda: b.js("return Module.tcPage.version;")
-        b = self.browser()
-        b.open(server.url("/index.html?event-log&seed=7"))
+        record = lambda: "%s; what the tab saw:\n  %s" % (again, "\n  ".join(
+            b.js("return JSON.parse(sessionStorage.getItem('tc-worker-record') || '[]');") or []))
+        b.open(url)
         b.wait_event("scene Scene_MainMenu", 30)
         wait_offline_copy(b)
         first = version()
@@ -352,7 +394,7 @@ class SiteCase(AppCase):
         # The site is deployed again (the files new, as a deploy writes them: not the earlier times,
         # which would let the server answer the browser's check with "not modified").
         shutil.copytree(builds["B"], live, copy_function=shutil.copyfile)
-        b.open(server.url("/index.html?event-log&seed=7"))
+        b.open(url)
         b.wait_event("scene Scene_MainMenu", 30)
         self.assertEqual(version(), first, "the start before the new build is installed plays the old one")
         b.js("window.__sameDocument = true;")
@@ -366,15 +408,21 @@ class SiteCase(AppCase):
         frames = b.status()["frames"]
         b.wait(lambda: b.status()["frames"] > frames + 10, 5, "the run going on")
 
-        # The next start: the player leaves the game and opens it again. (Opening the site again
-        # straight from the running page, in the same tab, let the new build take over in only
-        # about one run of three in headless Chromium: its skipWaiting then never activated it, and
-        # it waited for a later start.)
-        b.open("about:blank")
-        b.open(server.url("/index.html?event-log&seed=7"))
-        b.wait(lambda: b.status() and b.status()["launched"] and version() != first, 30, "the new build")
+        # The next start, straight from the running game.
+        if again == "a reload":
+            b.driver.refresh()
+        elif again == "the same tab":
+            b.open(url)
+        else:
+            b.open("about:blank")
+            b.open(url)
+        try:
+            b.wait(lambda: b.status() and b.status()["launched"], 30, "the game started again")
+            b.wait(lambda: version() != first, 5, "the new build")
+        except AssertionError as e:
+            self.fail("%s\n%s" % (e, record()))
         b.wait_event("scene Scene_MainMenu", 30)
-        self.assertEqual(service_worker(b)["active"], "activated")
+        self.assertEqual(service_worker(b)["active"], "activated", record())
         caches = b.js_async("caches.keys().then(done);")
         self.assertEqual(caches, ["tavrilo-candy-" + version()], "the old build's copy is gone")
         self.assertEqual(self.errors(b), [])
@@ -425,6 +473,7 @@ class SiteCase(AppCase):
 
 class TabsCase(AppCase):
     NO_WEB_LOCKS = "Object.defineProperty(navigator, 'locks', {value: undefined, configurable: true});"
+    NO_CHANNEL = "Object.defineProperty(window, 'BroadcastChannel', {value: undefined, configurable: true});"
 
     def test_one_tab_plays_and_play_here_moves_the_game_without_losing_a_write(self):
         for mode in ("locks", "channel"):
@@ -482,6 +531,76 @@ class TabsCase(AppCase):
         self.assertEqual(b.js("return Module.setting('Hero_Select');"), "0", mode + ": the second tab's write")
         b.to_tab(second)
         self.assertTrue(b.status()["stopped"], mode)
+
+
+    def test_play_here_takes_the_game_from_a_tab_that_does_not_answer(self):
+        """The playing tab is frozen (as a phone freezes a background tab, or its page hangs): it
+        neither answers "Play here" nor lets the lock go. The other tab takes the game after its
+        wait, with everything the frozen tab had written; when the frozen tab runs again it stops
+        at once and writes nothing over the new tab's store. The frozen tab either played first
+        or had itself taken the game with "Play here". With Web Locks but no channel no tab hears
+        "Play here": the lock is taken from the frozen tab all the same."""
+        for mode in ("locks", "channel", "locks without a channel"):
+            for frozen in ("the first tab", "a tab that took the game"):
+                b = browser.Browser()
+                try:
+                    self.seed(b, {"Hero_Unlock_01": ["bool", "true"]})
+                    self.frozen_tab(b, mode, frozen)
+                finally:
+                    b.close()
+
+    def frozen_tab(self, b, mode, frozen):
+        what = "%s, %s frozen" % (mode, frozen)
+        url = self.site.url("/index.html?event-log&seed=7")
+        message = "return document.getElementById('screen').hidden ? '' : document.getElementById('message').textContent;"
+        first = b.driver.current_window_handle
+        without = {"channel": self.NO_WEB_LOCKS, "locks without a channel": self.NO_CHANNEL}.get(mode)
+        if without:
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": without})
+        self.start(b)
+        self.assertEqual(b.js("return Module.tcTabs.mode;"), mode.split()[0])
+        second = b.new_tab()
+        if without:
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": without})
+        b.open(url)
+        b.wait(lambda: b.js(message) == "Tavrilo Candy is open in another tab", 15, what + ": the message in the second tab")
+        player, taker = first, second
+        if frozen == "a tab that took the game":
+            b.js("document.getElementById('play-here').click();")
+            b.wait_event("scene Scene_MainMenu", 30)
+            player, taker = second, first
+
+        b.to_tab(player)
+        b.touch(*HERO_PANEL)
+        time.sleep(0.6)
+        b.touch(*CANDY_ROW[1])
+        b.wait_event("set Hero_Select 1", 5)
+        wait_store_copied(b)
+        b.cdp("Page.setWebLifecycleState", {"state": "frozen"})
+
+        b.to_tab(taker)
+        b.js("document.getElementById('play-here').click();")
+        b.wait(lambda: b.status() and b.status()["launched"] and not b.status()["stopped"], 30, what + ": the game taken")
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual(b.js("return Module.setting('Hero_Select');"), "1", what + ": the frozen tab's write")
+        b.touch(*HERO_PANEL)
+        time.sleep(0.6)
+        b.touch(*CANDY_ROW[0])
+        b.wait_event("set Hero_Select 0", 5)
+        wait_store_copied(b)
+
+        b.to_tab(player)
+        b.cdp("Page.setWebLifecycleState", {"state": "active"})
+        b.wait(lambda: b.status()["stopped"], 10, what + ": the frozen tab stops when it runs again")
+        b.wait(lambda: b.js(message) == "Tavrilo Candy is open in another tab", 5, what + ": and says why")
+        frames = b.status()["frames"]
+        time.sleep(1.0)
+        self.assertEqual(b.status()["frames"], frames, what + ": the stopped tab plays no more")
+        b.to_tab(taker)
+        self.assertFalse(b.status()["stopped"], what + ": the tab that took the game plays on")
+        self.assertEqual(b.js("return Module.setting('Hero_Select');"), "0", what)
+        b.new_tab()
+        self.assertEqual(self.stored(b)["settings"]["Hero_Select"][1], "0", what + ": the store keeps the new tab's write")
 
 
 class AwakeCase(AppCase):

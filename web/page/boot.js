@@ -32,17 +32,33 @@
 
   // ---- the screen over the canvas: loading, and the page's own messages ----------------------
 
-  // The web app manifest is linked only once the game has drawn its first frame (or the page
-  // shows a message instead): a browser fetches the manifest and an install icon as soon as it
-  // sees the link, and on a phone network those 30 KB would share the bandwidth with the game's
-  // first download. Installing is offered from then on.
+  // The web app manifest and the icons are linked only once the game has drawn its first frame
+  // (or the page shows a message instead), for two reasons. A browser fetches the manifest and an
+  // install icon as soon as it sees the link, and on a phone network those 30 KB would share the
+  // bandwidth with the game's first download. And at a start that hands the tab to a new build
+  // (below), every request the page makes goes to the old build's worker: Chromium activates the
+  // new one only once the old one has no request in hand, and the manifest's fetch landing as it
+  // moved to take over left it waiting (6 starts of 6, when the link was in the page): the page
+  // started on the old build and kept the old worker busy from then on. The icons wait with it
+  // for the same reason. Installing is offered from the first frame.
   function linkManifest() {
-    var meta = document.querySelector('meta[name="tc-manifest"]');
-    if (!meta || document.querySelector('link[rel="manifest"]')) return;
-    var link = document.createElement('link');
-    link.rel = 'manifest';
-    link.href = meta.content;
-    document.head.appendChild(link);
+    if (document.querySelector('link[rel="manifest"]')) return;
+    function meta(name) { var m = document.querySelector('meta[name="' + name + '"]'); return m && m.content; }
+    function link(rel, href) {
+      var l = document.createElement('link');
+      l.rel = rel;
+      l.href = href;
+      document.head.appendChild(l);
+      return l;
+    }
+    if (meta('tc-manifest')) link('manifest', meta('tc-manifest'));
+    if (meta('tc-apple-touch-icon')) link('apple-touch-icon', meta('tc-apple-touch-icon'));
+    var icon = document.querySelector('link[rel="icon"]');
+    if (icon && meta('tc-icon')) {
+      icon.type = 'image/png';
+      icon.sizes = '32x32';
+      icon.href = meta('tc-icon');
+    }
   }
 
   // Shows the screen with text (no progress bar); with a button label, a button that calls onClick.

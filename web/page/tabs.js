@@ -88,12 +88,23 @@
     });
   }
 
+  // A lock request's end in failure. Stolen by a tab whose polite request went unanswered (this
+  // tab was frozen, hung, or never heard it): this tab has already lost the store and stops
+  // without another write. An aborted polite request is no failure.
+  function lockLost(e) {
+    if (tabs.playing) {
+      tabs.playing = false;
+      tabs.gaveUp = true;
+      releaseLock = null;
+      Module.ccall('tc_page_stop', null, [], []);
+      elsewhere();
+    } else if (e && e.name != 'AbortError') {
+      console.warn('page: the tab lock failed (' + e + ')');
+    }
+  }
+
   function lockRequest(options) {
-    locks.request(NAME, options, holdLock).catch(function(e) {
-      // Stolen by a tab whose polite request went unanswered: this tab has already lost the store.
-      if (tabs.playing) { tabs.playing = false; tabs.gaveUp = true; Module.ccall('tc_page_stop', null, [], []); elsewhere(); }
-      else if (e && e.name != 'AbortError') console.warn('page: the tab lock failed (' + e + ')');
-    });
+    locks.request(NAME, options, holdLock).catch(lockLost);
   }
 
   // ---- the channel's stand-in --------------------------------------------------------------------
@@ -122,7 +133,7 @@
       locks.request(NAME, polite ? {signal: polite.signal} : {}, function(lock) {
         granted = true;
         return holdLock(lock);
-      }).catch(function() {});
+      }).catch(lockLost);
       setTimeout(function() {
         if (granted) return;
         if (polite) polite.abort();
