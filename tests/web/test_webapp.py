@@ -636,6 +636,69 @@ class AwakeCase(AppCase):
         self.assertEqual(self.errors(b), [])
 
 
+class FullScreenCase(AppCase):
+    # Headless Chromium has no orientation lock ("not available on this device"): the recorder
+    # notes each request and hands it on.
+    ORIENTATION_RECORDER = r"""
+        window.__locks = [];
+        if (screen.orientation && screen.orientation.lock) {
+          var lock = screen.orientation.lock.bind(screen.orientation);
+          screen.orientation.lock = function(o) { window.__locks.push(o); return lock(o); };
+        }"""
+    # Nor an installed app's display mode: the page's media queries see the one given.
+    DISPLAY_MODE = r"""
+        (function(mode) {
+          var match = window.matchMedia.bind(window);
+          window.matchMedia = function(q) {
+            var asked = /\(\s*display-mode\s*:\s*([a-z-]+)\s*\)/.exec(q);
+            return asked ? match(asked[1] == mode ? 'all' : 'not all') : match(q);
+          };
+        })(%s);"""
+
+    def test_the_first_tap_on_a_phone_enters_full_screen_and_locks_portrait(self):
+        """Only in a phone's browser: not in an installed app (already full screen), not on a
+        desktop (a mouse, or a touch on a desktop's screen). A player who leaves full screen stays
+        out of it."""
+        cases = [  # (what, a touch screen, the display mode, by a touch)
+            ("a phone's browser", True, None, True),
+            ("an app installed full screen", True, "fullscreen", True),
+            ("an app installed standalone", True, "standalone", True),
+            ("a desktop, a click", False, None, False),
+            ("a desktop, a touch", False, None, True),
+        ]
+        for what, phone, mode, touch in cases:
+            with self.subTest(what):
+                b = browser.Browser()
+                try:
+                    self.first_tap(b, what, phone, mode, touch)
+                finally:
+                    b.close()
+
+    def first_tap(self, b, what, phone, mode, touch):
+        if phone:
+            b.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.ORIENTATION_RECORDER})
+        if mode:
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": self.DISPLAY_MODE % json.dumps(mode)})
+        self.start(b)
+        state = lambda: b.js("return [!!document.fullscreenElement, window.__locks];")
+        self.assertEqual(state(), [False, []], what)
+        (b.touch if touch else b.click)(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+        if phone and not mode:
+            b.wait(lambda: state() == [True, ["portrait"]], 5, what + ": full screen, then portrait")
+            b.js("document.exitFullscreen();")
+            b.wait(lambda: state() == [False, ["portrait"]], 5, what + ": the player left full screen")
+            b.touch(*START)
+            b.wait(lambda: b.status()["awake"], 5, what + ": the run started")
+            time.sleep(0.5)
+            self.assertEqual(state(), [False, ["portrait"]], what + ": and stays out of it")
+        else:
+            time.sleep(0.5)
+            self.assertEqual(state(), [False, []], what)
+        self.assertEqual(self.errors(b), [], what)
+
+
 class DrawingCase(AppCase):
     def test_without_webgl_at_3x_the_whole_frame_is_drawn_and_taps_land(self):
         b = self.browser(width=390, height=844, scale=3, extra_args=("--disable-webgl", "--disable-3d-apis"))
