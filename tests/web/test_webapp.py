@@ -721,38 +721,93 @@ class DrawingCase(AppCase):
 
 class ServeCase(unittest.TestCase):
     def test_lan_serves_the_site_on_the_network_address_and_prints_it(self):
+        """`./play.sh --web --lan` as a player runs it: the address a phone opens, as text and as a
+        QR code, and the note that tilt needs HTTPS; the site served there and on loopback. Where
+        the machine's default route names no address, `hostname -I` gives it; with neither, the
+        site is served on loopback only and says so."""
+        import re
+        if not shutil.which("qrencode"):
+            self.fail("no qrencode (scripts/web/setup.sh --with-browser installs it)")
+        real = subprocess.run(["hostname", "-I"], capture_output=True, text=True).stdout.split()
+        real = [a for a in real if re.fullmatch(r"[0-9.]+", a) and not a.startswith("127.")]
+        if not real:
+            self.skipTest("this machine has no network address")
+        cases = [  # (what, tools that answer nothing, the address expected or None)
+            ("the default route's address", (), None),
+            ("no route: hostname -I", ("ip",), real[0]),
+            ("no address at all", ("ip", "hostname"), ""),
+        ]
+        for what, silent, expected in cases:
+            with self.subTest(what):
+                self.serve_lan(what, silent, expected, real[0])
+
+    def serve_lan(self, what, silent, expected, address):
         import re
         import socket
         import urllib.request
+        fake = tempfile.mkdtemp(prefix="tc-webapp-tools-")
+        self.addCleanup(shutil.rmtree, fake, True)
+        for tool in silent:
+            with open(os.path.join(fake, tool), "w") as f:
+                f.write("#!/bin/sh\nexit 0\n")
+            os.chmod(os.path.join(fake, tool), 0o755)
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             port = s.getsockname()[1]
-        serve = subprocess.Popen([os.path.join(ROOT, "scripts", "web", "serve.sh"), "--lan", "--no-build", "--port", str(port)],
-                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
-        self.addCleanup(lambda: (os.killpg(serve.pid, 15), serve.wait(), serve.stdout.close()))
+        env = dict(os.environ, PATH=fake + os.pathsep + os.environ["PATH"])
+        serve = subprocess.Popen([os.path.join(ROOT, "play.sh"), "--web", "--lan", "--no-build", "--port", str(port)],
+                                 stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True, env=env,
+                                 start_new_session=True)
+
+        def stop():  # the server and anything it started: none is left running
+            if serve.poll() is None:
+                os.killpg(serve.pid, 15)
+                serve.wait()
+        self.addCleanup(serve.stderr.close)
+        self.addCleanup(serve.stdout.close)
+        self.addCleanup(stop)
         printed = []
         for line in serve.stdout:
             printed.append(line)
             if line.startswith("Tavrilo Candy in a browser"):
                 break
         text = "".join(printed)
-        phone = re.search(r"for a phone on this network: (http://([0-9.]+):%d/)" % port, text)
-        self.assertIsNotNone(phone, text)
-        self.assertFalse(phone.group(2).startswith("127."), text)
-        self.assertIn("HTTPS", text, "the note that tilt needs HTTPS")
-        if shutil.which("qrencode"):
-            self.assertIn("\u2588", text, "a QR code")
-        for url in (phone.group(1), "http://127.0.0.1:%d/" % port):
+
+        def fetch(url):
             deadline = time.monotonic() + 10
             while True:
                 try:
-                    body = urllib.request.urlopen(url + "index.html", timeout=5).read()
-                    break
+                    return urllib.request.urlopen(url + "index.html", timeout=5).read()
                 except OSError:
                     if time.monotonic() > deadline:
                         raise
                     time.sleep(0.1)
-            self.assertIn(b'name="tc-build"', body, url)
+
+        self.assertIn(b'name="tc-build"', fetch("http://127.0.0.1:%d/" % port), what)
+        phone = re.search(r"for a phone on this network: (http://([0-9.]+):%d/)\n" % port, text)
+        if expected == "":
+            self.assertIsNone(phone, text)
+            with self.assertRaises(ConnectionRefusedError, msg="served on loopback only"):
+                socket.create_connection((address, port), timeout=5).close()
+            stop()
+            self.assertIn("no network address; serving on loopback only", serve.stderr.read(), what)
+            return
+        self.assertIsNotNone(phone, what + ":\n" + text)
+        if expected:
+            self.assertEqual(phone.group(2), expected, text)
+        self.assertFalse(phone.group(2).startswith("127."), text)
+        self.assertIn("HTTPS", text, "the note that tilt needs HTTPS")
+        # The QR code: a square of half-height blocks (two rows of modules a line) between the
+        # address and the note, every line as wide as the others.
+        after = text[text.index(phone.group(0)) + len(phone.group(0)):text.index("Note:")]
+        block = [re.sub(r"\x1b\[[0-9;]*m", "", l) for l in after.splitlines() if l.strip()]
+        self.assertTrue(block and all(set(l) <= set(" \u2588\u2580\u2584") for l in block), what + ": a QR code\n" + text)
+        widths = {len(l) for l in block}
+        self.assertEqual(len(widths), 1, block)
+        width = widths.pop()
+        self.assertGreaterEqual(width, 21 + 4, "a QR code with its margin")
+        self.assertEqual(len(block), (width + 1) // 2, "as tall as it is wide")
+        self.assertIn(b'name="tc-build"', fetch(phone.group(1)), what)
 
 
 if __name__ == "__main__":
