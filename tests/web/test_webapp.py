@@ -576,6 +576,7 @@ class TabsCase(AppCase):
         b.touch(*CANDY_ROW[1])
         b.wait_event("set Hero_Select 1", 5)
         wait_store_copied(b)
+        b.js("window.__frozen = 0; document.addEventListener('freeze', function() { window.__frozen++; });")
         b.cdp("Page.setWebLifecycleState", {"state": "frozen"})
 
         b.to_tab(taker)
@@ -591,6 +592,7 @@ class TabsCase(AppCase):
 
         b.to_tab(player)
         b.cdp("Page.setWebLifecycleState", {"state": "active"})
+        self.assertEqual(b.js("return window.__frozen;"), 1, what + ": the tab was frozen meanwhile")
         b.wait(lambda: b.status()["stopped"], 10, what + ": the frozen tab stops when it runs again")
         b.wait(lambda: b.js(message) == "Tavrilo Candy is open in another tab", 5, what + ": and says why")
         frames = b.status()["frames"]
