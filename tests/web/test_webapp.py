@@ -307,8 +307,12 @@ class SiteCase(AppCase):
         self.assertEqual(b.cdp("Page.getInstallabilityErrors")["installabilityErrors"], [])
         manifest = b.cdp("Page.getAppManifest")
         self.assertEqual(manifest["errors"], [])
-        for icon in manifest["manifest"]["icons"]:
-            self.assertEqual(b.js_async("fetch(arguments[0]).then(function(r) { done(r.status); });", icon["url"]), 200)
+        # The page's own icons (the tab's and the home screen's on an iPhone), linked by now.
+        linked = b.js("return ['icon', 'apple-touch-icon'].map(function(r) {"
+                      " var l = document.querySelector('link[rel=\"' + r + '\"]'); return l ? l.href : ''; });")
+        for url in [icon["url"] for icon in manifest["manifest"]["icons"]] + linked:
+            self.assertRegex(url, r"\.png$")
+            self.assertEqual(b.js_async("fetch(arguments[0]).then(function(r) { done(r.status); });", url), 200, url)
         version = b.js("return Module.tcPage.version;")
         self.site.close()  # the server is gone: the phone is offline
         self.start(b)
