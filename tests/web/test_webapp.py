@@ -400,6 +400,33 @@ class SiteCase(AppCase):
         b.wait_event("scene Scene_MainGame", 10)
         self.assertEqual(self.errors(b), [])
 
+    def test_the_page_makes_the_audio_output_the_game_plays_on(self):
+        """One audio output for the page, made by the page before the game runs, and the game plays
+        on it: SDL makes none of its own. (Headless Chromium runs audio without a gesture, even
+        told otherwise, so the hold until the first tap is not seen here.)"""
+        b = self.browser()
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            (function() {
+              var Made = window.AudioContext;
+              window.__contexts = [];
+              window.AudioContext = function(options) {
+                var context = new Made(options);
+                window.__contexts.push([!!(window.Module && Module.calledRun), context]);
+                return context;
+              };
+              window.AudioContext.prototype = Made.prototype;
+            })();"""})
+        b.open(self.site.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual(b.js("return window.__contexts.length;"), 1, "one audio output")
+        self.assertTrue(b.js("return window.__contexts[0][1] === Module.SDL2.audioContext;"), "the game's")
+        self.assertFalse(b.js("return window.__contexts[0][0];"), "made before the game's main ran")
+        b.wait(lambda: b.status()["music"], 30, "the menu's loop playing")
+        b.touch(320, 1100)  # the ground below the menu's buttons
+        b.wait(lambda: b.js("return Module.SDL2.audioContext.state;") == "running", 5, "the audio running")
+        self.assertEqual(b.js("return window.__contexts.length;"), 1)
+        self.assertEqual(self.errors(b), [])
+
     def test_the_loading_screen_counts_bytes_and_the_first_frame_comes_before_the_music(self):
         """On a slow network (150 ms round trips, cache off) the loading screen's bar follows the
         bytes arrived; the game draws before the music has arrived, and the loop it plays starts
