@@ -213,8 +213,10 @@
         Module.removeRunDependency('tc-media');
       });
     }];
-    setTimeout(prepareAudio, 0);  // after the requests above have gone out
     fetchOk(site.boot.js.url).then(function(r) { return readCounted(r, counting); }).then(function(bytes) {
+      // Here rather than at the start, where it held the loading screen's first paint back; on a
+      // phone network the WebAssembly is still on its way, and the game's main runs after this.
+      prepareAudio();
       var script = document.createElement('script');
       script.textContent = new TextDecoder().decode(bytes) + '\n//# sourceURL=' + site.boot.js.url;
       document.body.appendChild(script);
