@@ -381,7 +381,8 @@ class SiteCase(AppCase):
 
     def test_a_static_host_sends_the_brotli_copies_and_the_game_plays_from_them(self):
         """Served as a host with precompressed files serves the site, Chromium gets what the first
-        frame needs as the build's brotli copies, decodes them to the build's bytes, and plays."""
+        frame needs as the build's brotli copies, decodes them to the build's bytes, and plays; the
+        service worker's copy made from them starts the game offline."""
         host = browser.Server(directory=browser.SITE, gzip=True)
         self.addCleanup(host.close)
         b = self.browser()
@@ -396,6 +397,12 @@ class SiteCase(AppCase):
             packed = os.path.getsize(os.path.join(browser.SITE, name + ".br"))
             got = [e for e in entries if e[0].split("?")[0].endswith("/" + name)]
             self.assertEqual(got and got[0][1:], [packed, plain], name)
+        wait_offline_copy(b)
+        host.close()
+        b.open(host.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertTrue(service_worker(b)["controlled"])
+        b.wait(lambda: b.js("return Module.tcPage.streamDoneMs !== null;"), 10, "every streamed file from the copy")
         b.touch(*PLAY)
         b.wait_event("scene Scene_MainGame", 10)
         self.assertEqual(self.errors(b), [])
