@@ -100,8 +100,8 @@ def bundle(site, name, root, mount, paths):
     return {"url": site.put(name, data), "size": len(data), "files": table}
 
 
-# A .br copy is written when it saves at least this much: below it (the pictures, most of the
-# music) the copy only doubles what a host stores.
+# A .br copy is written when it saves at least this much: below it (the icons, a music loop that
+# brotli hardly shrinks) the copy only doubles what a host stores.
 BROTLI_MIN_SAVING, BROTLI_MIN_BYTES = 0.02, 1024
 
 
