@@ -573,23 +573,31 @@ class AwakeCase(AppCase):
 
 
 class DrawingCase(AppCase):
-    def test_without_webgl_at_3x_the_whole_frame_is_drawn_and_taps_land(self):
-        b = self.browser(width=390, height=844, scale=3, extra_args=("--disable-webgl", "--disable-3d-apis"))
-        self.start(b)
-        self.assertTrue(any("drawing in software" in l for l in b.lines()), "the software renderer")
-        backing = b.status()["backing"]
-        self.assertLessEqual(backing[0] * backing[1], 2 * 640 * 1136 * 1.01)
-        path = os.path.join(self.shots, "software_3x.png")
-        b.screenshot(path)
-        width, height, rows = browser.read_png(path)
-        # Every part of the page shows the menu (the sky, the buttons, the ground), none is black.
-        for qx in range(3):
-            for qy in range(3):
-                x0, y0 = width * qx // 3, height * qy // 3
-                colours = {rows[y][x] for y in range(y0, y0 + height // 3, 12) for x in range(x0, x0 + width // 3, 12)}
-                self.assertGreater(len(colours), 8, "part %d,%d of the page is blank: %s" % (qx, qy, path))
-        b.touch(*PLAY)
-        b.wait_event("scene Scene_MainGame", 10)
+    def test_without_webgl_the_whole_frame_is_drawn_and_taps_land(self):
+        cases = [
+            # (device pixels per CSS pixel, the drawing buffer: one pixel per design point at most)
+            (3, [525, 1136]),
+            (1, [390, 844]),
+        ]
+        for scale, backing in cases:
+            with self.subTest(scale=scale):
+                b = self.browser(width=390, height=844, scale=scale, extra_args=("--disable-webgl", "--disable-3d-apis"))
+                self.start(b)
+                self.assertTrue(any("drawing in software" in l for l in b.lines()), "the software renderer")
+                self.assertEqual(b.status()["backing"], backing)
+                path = os.path.join(self.shots, "software_%dx.png" % scale)
+                b.screenshot(path)
+                width, height, rows = browser.read_png(path)
+                self.assertEqual((width, height), (390 * scale, 844 * scale), "the canvas fills the screen")
+                # Every part of the page shows the menu (the sky, the buttons, the ground), none is black.
+                for qx in range(3):
+                    for qy in range(3):
+                        x0, y0 = width * qx // 3, height * qy // 3
+                        colours = {rows[y][x] for y in range(y0, y0 + height // 3, 12)
+                                   for x in range(x0, x0 + width // 3, 12)}
+                        self.assertGreater(len(colours), 8, "part %d,%d of the page is blank: %s" % (qx, qy, path))
+                b.touch(*PLAY)
+                b.wait_event("scene Scene_MainGame", 10)
 
 
 class ServeCase(unittest.TestCase):

@@ -112,11 +112,12 @@ def slow_network(site, loads):
     return samples
 
 
-def frame_rate(site, seconds=5.0, webgl=True):
+def frame_rate(site, seconds=5.0, webgl=True, scale=3):
     """Frames drawn a second during a run the autoplay bot plays, at a phone's 390x844 CSS pixels
-    at 3x, on the real clock; with webgl False, Chromium has no WebGL and SDL draws in software."""
+    at `scale` device pixels each, on the real clock; with webgl False, Chromium has no WebGL and
+    SDL draws in software."""
     server = browser.Server(directory=site)
-    b = browser.Browser(width=390, height=844, scale=3, extra_args=() if webgl else ("--disable-3d-apis",))
+    b = browser.Browser(width=390, height=844, scale=scale, extra_args=() if webgl else ("--disable-3d-apis",))
     try:
         b.open(server.url("/index.html?autoplay&seed=3"))
         b.wait(lambda: (b.status() or {}).get("ballX") is not None, 60, "a run")
@@ -174,6 +175,7 @@ def main():
     ap.add_argument("--fps-only", action="store_true", help="only the frame rates at 390x844 at 3x")
     ap.add_argument("--loads", type=int, default=5)
     ap.add_argument("--slow-loads", type=int, default=3)
+    ap.add_argument("--fps-loads", type=int, default=3, help="loads per frame-rate figure (--fps-only)")
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--json")
     a = ap.parse_args()
@@ -199,11 +201,12 @@ def main():
             values = [x[key] for x in slow if x[key] is not None]
             print("slow 4G %-12s %s" % (key, " ".join("%.0f" % v for v in values)))
         return
-    if a.fps_only:
-        for webgl in (True, False):
-            rates = [frame_rate(a.site, webgl=webgl) for _ in range(3)]
-            print("frames a second at 390x844 at 3x, %s: %s" % ("WebGL" if webgl else "software",
-                                                                 " ".join("%.1f" % r for r in rates)))
+    if a.fps_only:  # at 1x as well: the figure a phone's density is measured against
+        for scale in (3, 1):
+            for webgl in (True, False):
+                rates = [frame_rate(a.site, webgl=webgl, scale=scale) for _ in range(a.fps_loads)]
+                print("frames a second at 390x844 at %dx, %s: %s (load average %.1f)" % (
+                    scale, "WebGL" if webgl else "software", " ".join("%.1f" % r for r in rates), os.getloadavg()[0]))
         return
     if not a.native or not a.wasm:
         ap.error("--native and --wasm are needed (or --heap-only)")
