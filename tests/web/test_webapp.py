@@ -431,6 +431,61 @@ class SiteCase(AppCase):
         self.assertEqual(caches, ["tavrilo-candy-" + version()], "the old build's copy is gone")
         self.assertEqual(self.errors(b), [])
 
+    def test_a_static_host_sends_the_brotli_copies_and_the_game_plays_from_them(self):
+        """Served as a host with precompressed files serves the site, Chromium gets what the first
+        frame needs as the build's brotli copies, decodes them to the build's bytes, and plays; the
+        service worker's copy made from them starts the game offline."""
+        host = browser.Server(directory=browser.SITE, gzip=True)
+        self.addCleanup(host.close)
+        b = self.browser()
+        b.open(host.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        boot = b.js("return TC_SITE.boot;")
+        entries = b.js("return performance.getEntriesByType('resource').map(function(e) {"
+                       " return [e.name, e.encodedBodySize, e.decodedBodySize]; });")
+        for key in ("wasm", "js", "media"):
+            name = boot[key]["url"]
+            plain = os.path.getsize(os.path.join(browser.SITE, name))
+            packed = os.path.getsize(os.path.join(browser.SITE, name + ".br"))
+            got = [e for e in entries if e[0].split("?")[0].endswith("/" + name)]
+            self.assertEqual(got and got[0][1:], [packed, plain], name)
+        wait_offline_copy(b)
+        host.close()
+        b.open(host.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertTrue(service_worker(b)["controlled"])
+        b.wait(lambda: b.js("return Module.tcPage.streamDoneMs !== null;"), 10, "every streamed file from the copy")
+        b.touch(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+        self.assertEqual(self.errors(b), [])
+
+    def test_the_page_makes_the_audio_output_the_game_plays_on(self):
+        """One audio output for the page, made by the page before the game runs, and the game plays
+        on it: SDL makes none of its own. (Headless Chromium runs audio without a gesture, even
+        told otherwise, so the hold until the first tap is not seen here.)"""
+        b = self.browser()
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            (function() {
+              var Made = window.AudioContext;
+              window.__contexts = [];
+              window.AudioContext = function(options) {
+                var context = new Made(options);
+                window.__contexts.push([!!(window.Module && Module.calledRun), context]);
+                return context;
+              };
+              window.AudioContext.prototype = Made.prototype;
+            })();"""})
+        b.open(self.site.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual(b.js("return window.__contexts.length;"), 1, "one audio output")
+        self.assertTrue(b.js("return window.__contexts[0][1] === Module.SDL2.audioContext;"), "the game's")
+        self.assertFalse(b.js("return window.__contexts[0][0];"), "made before the game's main ran")
+        b.wait(lambda: b.status()["music"], 30, "the menu's loop playing")
+        b.touch(320, 1100)  # the ground below the menu's buttons
+        b.wait(lambda: b.js("return Module.SDL2.audioContext.state;") == "running", 5, "the audio running")
+        self.assertEqual(b.js("return window.__contexts.length;"), 1)
+        self.assertEqual(self.errors(b), [])
+
     def test_the_loading_screen_counts_bytes_and_the_first_frame_comes_before_the_music(self):
         """On a slow network (150 ms round trips, cache off) the loading screen's bar follows the
         bytes arrived; the game draws before the music has arrived, and the loop it plays starts
@@ -734,6 +789,39 @@ class DrawingCase(AppCase):
 
 
 class ServeCase(unittest.TestCase):
+    def serve(self, *args):
+        """Starts scripts/web/serve.sh --no-build on a free port; (port, the lines it printed up to
+        its loopback address)."""
+        import socket
+        with socket.socket() as s:
+            s.bind(("127.0.0.1", 0))
+            port = s.getsockname()[1]
+        serve = subprocess.Popen([os.path.join(ROOT, "scripts", "web", "serve.sh"), "--no-build", "--port", str(port)] + list(args),
+                                 stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
+        self.addCleanup(lambda: (os.killpg(serve.pid, 15), serve.wait(), serve.stdout.close()))
+        printed = []
+        for line in serve.stdout:
+            printed.append(line)
+            if line.startswith("Tavrilo Candy in a browser"):
+                break
+        return port, "".join(printed)
+
+    def get(self, url, headers=None):
+        """(status, headers, body) once the server answers (it may still be starting)."""
+        import urllib.error
+        import urllib.request
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                with urllib.request.urlopen(urllib.request.Request(url, headers=headers or {}), timeout=5) as r:
+                    return r.status, r.headers, r.read()
+            except urllib.error.HTTPError as e:
+                return e.code, e.headers, b""
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+
     def test_lan_serves_the_site_on_the_network_address_and_prints_it(self):
         """`./play.sh --web --lan` as a player runs it: the address a phone opens, as text and as a
         QR code, and the note that tilt needs HTTPS; the site served there and on loopback. Where
@@ -822,6 +910,36 @@ class ServeCase(unittest.TestCase):
         self.assertGreaterEqual(width, 21 + 4, "a QR code with its margin")
         self.assertEqual(len(block), (width + 1) // 2, "as tall as it is wide")
         self.assertIn(b'name="tc-build"', fetch(phone.group(1)), what)
+
+    def test_each_file_goes_in_the_encoding_the_browser_takes(self):
+        import gzip
+        port, _ = self.serve()
+        with open(os.path.join(browser.SITE, "index.html")) as f:
+            wasm = json.loads(f.read().split("var TC_SITE = ", 1)[1].split(";\n", 1)[0])["boot"]["wasm"]["url"]
+        picture = [n for n in os.listdir(os.path.join(browser.SITE, "icons")) if n.startswith("icon-192.")][0]
+        cases = [  # (file, Accept-Encoding, the encoding sent)
+            (wasm, "gzip, deflate, br, zstd", "br"),
+            (wasm, "br;q=1.0, gzip;q=0.5", "br"),
+            (wasm, "gzip, br;q=0", "gzip"),
+            (wasm, "gzip", "gzip"),
+            (wasm, None, None),
+            ("index.html", "gzip, deflate, br", "br"),
+            ("", "br", "br"),  # the site's address is its index.html
+            ("icons/" + picture, "gzip, br", None),  # no copy: a picture is packed already
+        ]
+        for name, accept, coding in cases:
+            with self.subTest(name=name, accept=accept):
+                status, headers, body = self.get("http://127.0.0.1:%d/%s" % (port, name),
+                                                 {"Accept-Encoding": accept} if accept else {})
+                self.assertEqual((status, headers.get("Content-Encoding")), (200, coding))
+                with open(os.path.join(browser.SITE, name or "index.html"), "rb") as f:
+                    plain = f.read()
+                decoded = {"br": lambda d: __import__("brotli").decompress(d), "gzip": gzip.decompress,
+                           None: lambda d: d}[coding](body)
+                self.assertEqual(decoded, plain)
+                self.assertEqual(int(headers["Content-Length"]), len(body))
+        # The copies are no files of the site: asked for by name, they are not there.
+        self.assertEqual(self.get("http://127.0.0.1:%d/%s.br" % (port, wasm), {"Accept-Encoding": "br"})[0], 404)
 
 
 if __name__ == "__main__":

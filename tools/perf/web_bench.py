@@ -36,13 +36,20 @@ import browser  # noqa: E402
 
 
 def site_size(site):
-    raw = packed = 0
+    """(raw, gzipped, as a browser that takes brotli gets it) bytes of the whole site: each file
+    gzipped (-9), or its brotli copy where the site has one (scripts/web/site.py)."""
+    raw = packed = with_br = 0
     for folder, _, names in os.walk(site):  # the music and icons are in folders of their own
         for name in sorted(names):
-            data = open(os.path.join(folder, name), "rb").read()
+            if name.endswith(".br"):
+                continue
+            path = os.path.join(folder, name)
+            data = open(path, "rb").read()
             raw += len(data)
-            packed += len(gzip.compress(data, 9))
-    return raw, packed
+            gz = len(gzip.compress(data, 9))
+            packed += gz
+            with_br += os.path.getsize(path + ".br") if os.path.isfile(path + ".br") else gz
+    return raw, packed, with_br
 
 
 def first_frame_ms(site, loads):
@@ -184,6 +191,8 @@ def main():
         print("Peak WebAssembly memory after %d autoplayed runs  %.0f MiB  < 64 MB" % (a.runs, peak / mib))
         return
     if a.slow_only:
+        raw, packed, with_br = site_size(a.site)
+        print("site: %.3f MB with brotli, %.3f MB gzipped, %.3f MB raw" % (with_br / 1e6, packed / 1e6, raw / 1e6))
         slow = slow_network(a.site, a.slow_loads)
         if a.json:
             with open(a.json, "w") as f:
@@ -201,8 +210,8 @@ def main():
         return
     if not a.native or not a.wasm:
         ap.error("--native and --wasm are needed (or --heap-only)")
-    raw, packed = site_size(a.site)
-    result["site_bytes"], result["site_gzip_bytes"] = raw, packed
+    raw, packed, with_br = site_size(a.site)
+    result["site_bytes"], result["site_gzip_bytes"], result["site_br_bytes"] = raw, packed, with_br
     loads = first_frame_ms(a.site, a.loads)
     result["first_frame_ms"] = loads
     slow = result["slow_4g_ms"] = slow_network(a.site, a.slow_loads) if a.slow_loads > 0 else []
@@ -240,7 +249,8 @@ def main():
          "%.2f µs / %.2f µs = %.2f×" % (fl["wasm"], fl["native"], ratio) if ratio else "not measured", "≤ 2×"),
         ("Frames a second in a run at 390x844 at 3x, headless Chromium: WebGL / software renderer",
          "%.1f / %.1f" % (result["fps_3x"]["webgl"], result["fps_3x"]["software"]), "60"),
-        ("Download size of the whole site, gzipped (raw)", "%.2f MB (%.2f MB)" % (packed / 1e6, raw / 1e6), "≤ 2 MB"),
+        ("Download size of the whole site: brotli where it has a copy, else gzipped / all gzipped (raw)",
+         "%.2f / %.2f MB (%.2f MB)" % (with_br / 1e6, packed / 1e6, raw / 1e6), "≤ 2 MB"),
     ]
     if "heap_peak_bytes" in result:
         rows.append(("Peak WebAssembly memory after %d autoplayed runs" % a.runs,
