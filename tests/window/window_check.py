@@ -909,6 +909,13 @@ def check_quit():
             server.close()
 
 
+def map_state(screen, window):
+    """xwininfo's word for the window's map state: IsUnMapped, IsUnviewable, IsViewable (None if
+    it said none)."""
+    m = re.search(r"Map State:\s+(\w+)", screen.run(["xwininfo", "-id", window], check=False))
+    return m.group(1) if m else None
+
+
 def check_silent():
     # A window manager that takes the game's map request and never carries it out: the game plays
     # on with its window unshown, says so once, and SIGTERM ends it at once, at its menu and
@@ -927,11 +934,11 @@ def check_silent():
                 if not game.reach_menu(label):
                     continue
                 said = open(game.err_path, errors="replace").read().count(warning)
-                state = screen.run(["xwininfo", "-id", game.window], check=False)
+                state = map_state(screen, game.window)
                 if said != 1:
                     fail(f"{label}: the warning came {said} times, not once", game.describe())
-                if "IsUnmapped" not in state:
-                    fail(f"{label}: the window is mapped though nobody mapped it", game.describe())
+                if state != "IsUnMapped":
+                    fail(f"{label}: the window's map state is {state} though nobody mapped it", game.describe())
             else:
                 deadline = time.time() + 30
                 while "map request" not in screen.manager_said() and game.proc.poll() is None and time.time() < deadline:
@@ -939,35 +946,36 @@ def check_silent():
                 if "map request" not in screen.manager_said():
                     fail(f"{label}: the game never asked for its window to be mapped", game.describe())
                     continue
+            before = len(failures)
             game.proc.send_signal(signal.SIGTERM)
             took = wait_exit(game, 10)
             if took is None:
                 fail(f"{label}: the game still runs 10 s after SIGTERM", game.describe())
             elif game.proc.returncode != 0:
                 fail(f"{label}: exit status {game.proc.returncode} after SIGTERM", game.describe())
-            else:
+            elif len(failures) == before:
                 print(f"ok: {label}: it ended {took * 1000:.0f} ms after SIGTERM", flush=True)
         finally:
             game.close()
             screen.close()
 
     # One that maps the window 8 s after it asked (after the game's warning): the window then
-    # shows, and the menu's play button starts a run.
+    # shows, the menu's play button starts a run, and Ctrl+Q ends the game.
     label = "a window manager that shows the window 8 s late"
     with session(label, 1600, 1000, 8) as game:
         if not game:
             return
         screen = game.screen
         deadline = time.time() + 60
-        state = ""
+        state = None
         while time.time() < deadline and game.proc.poll() is None:
-            state = screen.run(["xwininfo", "-id", game.window], check=False)
-            if "IsViewable" in state:
+            state = map_state(screen, game.window)
+            if state == "IsViewable":
                 break
             time.sleep(0.1)
         errors = open(game.err_path, errors="replace").read()
-        if "IsViewable" not in state:
-            fail(f"{label}: the window never showed", game.describe())
+        if state != "IsViewable":
+            fail(f"{label}: the window never showed (its map state: {state})", game.describe())
             return
         said_late = warning in errors and "showed the window" in errors
         if not said_late:
@@ -982,9 +990,14 @@ def check_silent():
                    int(client[1] + box[1] + PLAY_AT[1] * (box[3] - box[1])))
         if not game.wait_for(r" scene Scene_MainGame$", 10):
             fail(f"{label}: the play button started no run", game.describe())
+            return
+        game.key("ctrl+q")
+        took = wait_exit(game, 5)
+        if took is None or game.proc.returncode != 0:
+            fail(f"{label}: Ctrl+Q did not end the game (it {process_state(game.proc)})", game.describe())
         elif said_late:
-            print(f"ok: {label}: the window showed {client[2]}x{client[3]} and the play button started a run",
-                  flush=True)
+            print(f"ok: {label}: the window showed {client[2]}x{client[3]}, the play button started a run, "
+                  f"Ctrl+Q ended it in {took * 1000:.0f} ms", flush=True)
 
 
 def main():
