@@ -422,9 +422,16 @@ class Game:
         # makes game time run slower than real time.
         found = self.find_window()
         wm = self.screen.wm
+        state = None
         if found and self.wait_for(r" scene Scene_MainMenu$", 60):
+            # Shown: openbox (or, with none, the server) has mapped it. x11_manager may not have.
+            deadline = time.time() + (30 if self.screen.wm_name != "x11_manager" else 0)
+            state = map_state(self.screen, self.window)
+            while state != "IsViewable" and time.time() < deadline and self.proc.poll() is None:
+                time.sleep(0.1)
+                state = map_state(self.screen, self.window)
             self.settle()
-            if not wm or wm.poll() is None:
+            if (not wm or wm.poll() is None) and (state == "IsViewable" or self.screen.wm_name == "x11_manager"):
                 return True
         if wm and wm.poll() is not None:
             what = f"{self.screen.wm_name} exited with status {wm.returncode}"
@@ -432,8 +439,10 @@ class Game:
             what = f"the game exited with status {self.proc.returncode}"
         elif not found:
             what = f"the game's window never appeared (xdotool search: {self.search_answer})"
-        else:
+        elif state is None:
             what = "the menu never showed"
+        else:
+            what = f"the game reached its menu but its window stayed {state} for 30 s"
         fail(f"{label}: {what}", self.describe())
         return False
 
