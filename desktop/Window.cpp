@@ -23,8 +23,8 @@ constexpr Uint32 kBordersWaitMs = 2000;
 // How long the start waits at most for a window manager to map the new window. SDL 2.26's
 // SDL_ShowWindow maps it and then waits for the server's MapNotify with no time limit; under a
 // window manager that takes the map request and never carries it out, that wait never ends (and
-// SIGTERM, which SDL turns into a quit event, is never read). openbox answers in milliseconds,
-// a loaded machine in well under a second.
+// SIGTERM, which SDL turns into a quit event, is never read). openbox maps a window within
+// milliseconds; the limit leaves a loaded machine a wide margin.
 constexpr Uint32 kMapWaitMs = 5000;
 
 class WindowDriver {

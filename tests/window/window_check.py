@@ -113,9 +113,13 @@ class Screen:
     a number for the one that maps windows that many seconds after they asked.
 
     openbox's check window on the root says that it holds the screen, not that it carries out
-    requests yet: the screen is ready only once a probe window (x11_manager probe) has been
-    mapped, reparented into openbox's frame and is viewable. The Screen closes itself when it
-    cannot be set up.
+    requests: on a busy machine (4 to 7 starts in 10 on two cores beside a build) a map request
+    that reaches openbox during its start-up is read into its Xlib queue and left there, while
+    its main loop sleeps until the next event of any kind comes; a game started then stayed
+    unmapped for good. The screen is ready only once a probe window (x11_manager probe, which
+    wakes openbox with a root property change each second it waits) has been mapped, reparented
+    into openbox's frame and is viewable: openbox's queue is then drained and its loop running.
+    The Screen closes itself when it cannot be set up.
 
     -noreset: by default Xvfb resets when its last established client leaves, and a reset closes
     every connection, also one it has accepted but whose handshake it has not read yet. The
@@ -196,6 +200,9 @@ class Screen:
             if probe.returncode != 0:
                 raise ScreenError(f"openbox did not manage a probe window (status {probe.returncode}: "
                                   f"{probe.stdout.strip()!r})\n" + self.describe())
+            if " 0 nudge(s)" not in probe.stdout:
+                print("screen: openbox's start left the probe's map waiting until woken: " + probe.stdout.strip(),
+                      flush=True)
         elif window_manager:
             self.wm_name = "x11_manager"
             argv = [self.manager_tool(), "silent"] + ([] if window_manager == "silent" else [str(window_manager)])

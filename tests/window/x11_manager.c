@@ -9,7 +9,8 @@
          Prints "managing" once it holds the redirect, and one line per request it saw.
      x11_manager probe [TIMEOUT_S]
          Maps a small window and waits (default 20 s) until a window manager has reparented it
-         into a frame and it is viewable; then closes it. Exit 0 once seen; otherwise 1, with a
+         into a frame and it is viewable, waking the manager each second it has not (see
+         run_probe); then closes it. Exit 0 once seen; otherwise 1, with a
          line saying what was seen (mapped or not, its parent).
 
    Both print to stdout, flushed line by line; errors go to stderr. DISPLAY names the screen. */
@@ -121,7 +122,15 @@ static int run_probe(Display* display, double timeout) {
     XSelectInput(display, w, StructureNotifyMask);
     XMapWindow(display, w);
     XFlush(display);
-    const double deadline = now_s() + timeout;
+    const double start = now_s(), deadline = start + timeout;
+    /* openbox can hold the probe's map request read but unhandled: it reads events into Xlib's
+       queue during its start-up and then waits in its main loop for the connection to become
+       readable, so a request read that way waits for the next event of any kind. Each second
+       without a frame the probe changes a property on the root window, an event openbox
+       listens to, which wakes it. */
+    const Atom nudge = XInternAtom(display, "_X11_MANAGER_PROBE_NUDGE", False);
+    double next_nudge = start + 1;
+    int nudges = 0;
     int mapped = 0, reparented = 0;
     Window parent = root;
     for (;;) {
@@ -145,14 +154,22 @@ static int run_probe(Display* display, double timeout) {
             const char* state = "?";
             if (XGetWindowAttributes(display, w, &a))
                 state = a.map_state == IsViewable ? "viewable" : a.map_state == IsUnviewable ? "unviewable" : "unmapped";
-            printf("probe window 0x%lx after %.0f s: %s, %s (parent 0x%lx)\n", w, timeout, state,
-                   reparented ? "reparented" : "not reparented", parent);
+            printf("probe window 0x%lx after %.0f s and %d nudge(s): %s, %s (parent 0x%lx)\n", w, timeout, nudges,
+                   state, reparented ? "reparented" : "not reparented", parent);
             fflush(stdout);
             return 1;
         }
+        if (now_s() >= next_nudge) {
+            const long value = ++nudges;
+            XChangeProperty(display, root, nudge, XA_CARDINAL, 32, PropModeReplace, (const unsigned char*)&value, 1);
+            XFlush(display);
+            next_nudge += 1;
+        }
         wait_readable(display, left < 0.05 ? left : 0.05);
     }
-    printf("probe window 0x%lx: reparented into 0x%lx and viewable\n", w, parent);
+    XDeleteProperty(display, root, nudge);
+    printf("probe window 0x%lx: reparented into 0x%lx and viewable after %.2f s and %d nudge(s)\n", w, parent,
+           now_s() - start, nudges);
     fflush(stdout);
     XDestroyWindow(display, w);
     XSync(display, False);
