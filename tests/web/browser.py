@@ -111,6 +111,16 @@ class Server:
         self.httpd.server_close()
 
 
+def shots_folder(test_id):
+    """An empty folder for one test's screenshots, beside the site it tests
+    (build-web/test-shots/<test id>): the last run's pictures stay there to be looked at, and
+    runs neither pile folders up in /tmp nor meet another checkout's."""
+    folder = os.path.join(os.path.dirname(os.path.abspath(SITE)), "test-shots", test_id)
+    shutil.rmtree(folder, ignore_errors=True)
+    os.makedirs(folder)
+    return folder
+
+
 class Browser:
     """Headless Chromium with a fresh profile (or the one given, kept); width x height is the
     window in CSS pixels, scale the device's pixels per CSS pixel."""
@@ -130,7 +140,12 @@ class Browser:
         if hasattr(os, "geteuid") and os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # chromium refuses to start as root otherwise
         driver_path = shutil.which("chromedriver") or "/usr/bin/chromedriver"
-        self.driver = webdriver.Chrome(service=Service(driver_path), options=options)
+        # Chromium's own scratch folders (org.chromium.Chromium.*) inside the profile: a browser
+        # a test kills leaves them behind, and they go with the profile.
+        scratch = os.path.join(self.profile, "tmp")
+        os.makedirs(scratch, exist_ok=True)
+        service = Service(driver_path, env=dict(os.environ, TMPDIR=scratch))
+        self.driver = webdriver.Chrome(service=service, options=options)
         self.driver.set_script_timeout(60)
         self.width, self.height, self.scale = width, height, scale
         self.prepare_tab()

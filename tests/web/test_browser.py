@@ -46,7 +46,7 @@ class BrowserCase(unittest.TestCase):
             self.fail("no site at %s (scripts/web/build.sh builds it)" % browser.SITE)
         self.site = browser.Server(directory=browser.SITE)
         self.addCleanup(self.site.close)
-        self.shots = tempfile.mkdtemp(prefix="tc-web-shots-")
+        self.shots = browser.shots_folder(self.id())
 
     def start(self, query="event-log&seed=7", **kw):
         b = browser.Browser(**kw)
@@ -307,6 +307,7 @@ class BrowserContract(BrowserCase):
 
         def headless_lines(config_url, list_url):
             data = tempfile.mkdtemp(prefix="tc-web-headless-")
+            self.addCleanup(shutil.rmtree, data, True)
             out = subprocess.run([GAME_EXE, "--headless", "--ads", "test", "--event-log", "--seed", "7", "--data-dir", data,
                                   "--ad-config-url", config_url, "--ad-list-url", list_url, "--quit-after", "4"],
                                  capture_output=True, text=True, timeout=60)

@@ -47,7 +47,7 @@ class AppCase(unittest.TestCase):
             self.fail("no site at %s (scripts/web/build.sh builds it)" % browser.SITE)
         self.site = browser.Server(directory=browser.SITE, routes={"/blank.html": (200, {"Content-Type": "text/html"}, BLANK)})
         self.addCleanup(self.site.close)
-        self.shots = tempfile.mkdtemp(prefix="tc-webapp-shots-")
+        self.shots = browser.shots_folder(self.id())
 
     def browser(self, **kw):
         b = browser.Browser(**kw)
