@@ -20,7 +20,8 @@ BEGIN=$SECONDS
 timed() {
     local what="$1" from=$SECONDS
     shift
-    "$@"
+    # A failing step stops the run, and says so: a script can fail without a word of its own.
+    "$@" || { local status=$?; echo "test.sh: $what FAILED (status $status) after $((SECONDS - from)) s" >&2; exit "$status"; }
     echo "test.sh: $what took $((SECONDS - from)) s (total $((SECONDS - BEGIN)) s)"
 }
 

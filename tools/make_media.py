@@ -102,7 +102,11 @@ def make_sounds(out, jobs_max):
 
 def make_icons(out):
     for name, img in sorted(icons.all_icons().items()):
-        _save_png(img, os.path.join(out, name))
+        path = os.path.join(out, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        indexed, alpha = icons.to_palette(img)
+        extra = {"transparency": alpha} if alpha else {}
+        indexed.save(path, format="PNG", optimize=True, **extra)
         print("icon:", name, "%dx%d" % img.size)
 
 

@@ -100,10 +100,10 @@ public:
         if (!frontEnd_.startVideo()) return false;
         frontEnd_.prepareFrameBuffer();
         // The canvas fills the viewport (or takes window=WxH, in CSS pixels), drawn at the
-        // device's pixel density up to a cap (web/CanvasSize.h). SDL's window units are the
-        // drawing buffer's pixels, for the WebGL and the software renderer alike (so the software
-        // path draws the whole canvas and taps map as on the GL path); the page sets the canvas's
-        // CSS size itself.
+        // device's pixel density up to a cap (web/CanvasSize.h: one for WebGL, a lower one for
+        // the software renderer). SDL's window units are the drawing buffer's pixels, for the
+        // WebGL and the software renderer alike (so the software path draws the whole canvas and
+        // taps map as on the GL path); the page sets the canvas's CSS size itself.
         const eng::Size css = canvasCssSize();
         const web::Backing backing = backingFor(css);
         SDL_Window* window = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, backing.width,
@@ -115,6 +115,11 @@ public:
         emscripten_set_element_css_size("#canvas", css.width, css.height);
         cssSize_ = css;
         if (!frontEnd_.attach(window)) return false;
+        // Without WebGL the buffer is sized for the software renderer before the game's frame is
+        // fixed at launch (its size then stays the frame's for good).
+        SDL_RendererInfo info;
+        software_ = SDL_GetRendererInfo(frontEnd_.sdlRenderer(), &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+        followViewport();
         frontEnd_.installAudio(web::streamingAudio);
         web::announceStreamedFiles(kMediaDir);
         core_.setPreferenceStore(pageStore());
@@ -255,9 +260,11 @@ private:
         return eng::Size(std::max(1.0f, std::floor(css.width)), std::max(1.0f, std::floor(css.height)));
     }
 
-    static web::Backing backingFor(eng::Size css) {
-        return web::backingSize(css, web::devicePixelRatio(),
-                                eng::Size(AppDelegate::DESIGN_WIDTH, AppDelegate::DESIGN_HEIGHT));
+    web::Backing backingFor(eng::Size css) const {
+        const eng::Size design(AppDelegate::DESIGN_WIDTH, AppDelegate::DESIGN_HEIGHT);
+        if (software_)
+            return web::softwareBackingSize(css, web::devicePixelRatio(), design, AppDelegate::policyForFrame(css));
+        return web::backingSize(css, web::devicePixelRatio(), design);
     }
 
     // The canvas keeps filling the viewport when it changes (a rotation, a resized window, the
@@ -283,6 +290,7 @@ private:
     bool storageLoaded_ = false, persistent_ = false, launched_ = false;
     bool firstFrameShown_ = false;
     bool stopped_ = false, hidden_ = false;
+    bool software_ = false;  // SDL draws in software (no WebGL): the buffer follows web/CanvasSize.h's rule for it
     web::WakeLock wakeLock_;
     eng::Size cssSize_;  // the canvas's CSS size as last set
     web::MotionSign motionSign_ = web::MotionSign::W3C;

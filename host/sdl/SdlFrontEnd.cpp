@@ -74,7 +74,7 @@ void SdlFrontEnd::installAudio(const AudioWrap& wrap) {
 }
 
 AppResult SdlFrontEnd::launch(eng::PlatformServices services) {
-    output_.follow(sdlRenderer_);
+    followOutputSize();  // the host may have resized the window since attach(): touches follow it
     const AppResult launched = core_.init(eng::Size(float(output_.width()), float(output_.height())), std::move(services));
     if (launched != AppResult::Continue) {
         ENG_LOGE(quirks_.tag, "the game did not launch");

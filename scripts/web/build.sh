@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/../.."
 scripts/web/setup.sh "$@"
 export EMSDK_PYTHON=/usr/bin/python3 NODE_PATH=/usr/share/nodejs
-libs="$(scripts/web/libs.sh)"
+libs="$(scripts/web/libs.sh)" || { echo "web build: scripts/web/libs.sh found or built no browser libraries (status $?)" >&2; exit 1; }
 cores="$(nproc)"
 JOBS="${TC_JOBS:-$(( cores < 6 ? cores : 6 ))}"
 # Configured every time (a second or two): a tree configured by an older checkout may not know

@@ -59,7 +59,9 @@ SQLITE_OMIT="-DSQLITE_OMIT_ALTERTABLE -DSQLITE_OMIT_ANALYZE -DSQLITE_OMIT_AUTHOR
   -DSQLITE_OMIT_TCL_VARIABLE -DSQLITE_OMIT_TRACE -DSQLITE_OMIT_TRIGGER -DSQLITE_OMIT_VIEW
   -DSQLITE_OMIT_VIRTUALTABLE -DSQLITE_OMIT_WAL -DSQLITE_OMIT_WINDOWFUNC"
 SQLITE_OMIT="$(echo $SQLITE_OMIT)"  # on one line
-emver="$(emcc --version 2>/dev/null | head -n1)"
+# sed reads the whole output: with head, emcc could meet a closed pipe while printing its
+# other lines, and under pipefail that failed the script without a word (1 start in 30).
+emver="$(emcc --version 2>/dev/null | sed -n 1p)"
 keytext="$emver|$CFLAGS_SPEED|$CFLAGS_SIZE|$(sha256sum "$0" | cut -c1-16)"
 for dev in $(printf '%s\n' "${!SRC[@]}" | sort); do keytext+="|${SRC[$dev]}=${VER[$dev]}"; done
 key="sdl2-${VER[libsdl2-dev]%%+*}-$(printf '%s' "$keytext" | sha256sum | cut -c1-12)"

@@ -44,4 +44,4 @@ if [ "$lan" = 1 ]; then
   fi
 fi
 echo "Tavrilo Candy in a browser: http://127.0.0.1:$port/   (Ctrl-C stops)"
-exec /usr/bin/python3 -m http.server "$port" --bind "$bind" --directory build-web/site
+exec /usr/bin/python3 scripts/web/serve.py --port "$port" --bind "$bind" --directory build-web/site

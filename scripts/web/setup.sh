@@ -7,7 +7,7 @@
 set -euo pipefail
 
 PACKAGES=(
-  emscripten nodejs cmake make pkg-config dpkg-dev tcl python3 xz-utils lame
+  emscripten nodejs cmake make pkg-config dpkg-dev tcl python3 python3-brotli xz-utils lame
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libsqlite3-dev libpugixml-dev libfreetype-dev
 )

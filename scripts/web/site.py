@@ -15,6 +15,11 @@
                                the web app manifest and its icons (web/icons/, made by the media
                                generator)
 
+Beside every file that brotli makes smaller by a useful amount lies the same file compressed
+(<name>.br, quality 11): a server that has precompressed files (scripts/web/serve.py, nginx's
+brotli_static, Caddy's precompressed) sends it to a browser that accepts br. Those copies are no
+files of the site's own: the service worker asks for the plain names and gets them decoded.
+
 Every file but index.html and sw.js carries its content's hash in its name, and those two carry
 the build's version (a hash of all the others and of themselves), so a browser never mixes two
 builds: the service worker keeps one cache per version and serves index.html from it.
@@ -26,6 +31,7 @@ has arrived.
 Usage: site.py --inputs build-web/site-inputs.json [--page DIR] [--out DIR]
 (the inputs file is written by web/CMakeLists.txt; --page and --out override its folders)."""
 import argparse
+import brotli
 import hashlib
 import json
 import os
@@ -92,6 +98,31 @@ def bundle(site, name, root, mount, paths):
         table.append(entry)
     data = b"".join(parts)
     return {"url": site.put(name, data), "size": len(data), "files": table}
+
+
+# A .br copy is written when it saves at least this much: below it (the icons, a music loop that
+# brotli hardly shrinks) the copy only doubles what a host stores.
+BROTLI_MIN_SAVING, BROTLI_MIN_BYTES = 0.02, 1024
+
+
+def precompress(out):
+    """Writes <file>.br beside each file of the site that brotli makes worth it; returns the
+    bytes a browser that accepts br downloads for the whole site."""
+    total = 0
+    for folder, _, names in os.walk(out):
+        for name in sorted(names):
+            if name.endswith(".br"):
+                continue
+            path = os.path.join(folder, name)
+            data = read(path)
+            packed = brotli.compress(data, quality=11)
+            if len(data) - len(packed) >= max(BROTLI_MIN_BYTES, BROTLI_MIN_SAVING * len(data)):
+                with open(path + ".br", "wb") as f:
+                    f.write(packed)
+                total += len(packed)
+            else:
+                total += len(data)
+    return total
 
 
 def main():
@@ -184,10 +215,12 @@ def main():
     sw = sw.replace("{{VERSION}}", version).replace("{{FILES}}", json.dumps(precached, indent=1))
     with open(os.path.join(out, "sw.js"), "w") as f:
         f.write(sw)
-    print("site: build %s, %d files, first frame after %d KB, then %d KB streamed and %d KB of music" % (
+    with_br = precompress(out)
+    print("site: build %s, %d files, first frame after %d KB, then %d KB streamed and %d KB of music;"
+          " %d KB for a browser that takes brotli" % (
         version, len(precached) + 1,
         (table["boot"]["js"]["size"] + table["boot"]["wasm"]["size"] + table["boot"]["media"]["size"]) // 1024,
-        table["stream"]["size"] // 1024, sum(m["size"] for m in table["music"]) // 1024))
+        table["stream"]["size"] // 1024, sum(m["size"] for m in table["music"]) // 1024, with_br // 1024))
 
 
 if __name__ == "__main__":

@@ -41,7 +41,7 @@ done
 
 CFLAGS="-O2"
 SQLITE_FLAGS="-DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_DEPRECATED"
-ccver="$($CC --version | head -n1)"
+ccver="$($CC --version | sed -n 1p)"  # not head: a closed pipe fails pipefail
 keytext="$ccver|$CFLAGS|$SQLITE_FLAGS|$(cat "$0" "$toolchain" | sha256sum | cut -c1-16)"
 for dev in $(printf '%s\n' "${!SRC[@]}" | sort); do keytext+="|${SRC[$dev]}=${VER[$dev]}"; done
 key="sdl2-${VER[libsdl2-dev]%%+*}-$(printf '%s' "$keytext" | sha256sum | cut -c1-12)"

@@ -3,6 +3,7 @@
 // (web/TestMode.h, through the real query parser).
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -139,6 +140,45 @@ TEST(CanvasSize, TheDevicesPixelsUpToTwiceTheDesignCanvas) {
         EXPECT_GT(double(b.width) * b.height, cap * 0.98) << what << ": no smaller than the cap";
         EXPECT_NEAR(double(b.width) / b.height, c.css.width / c.css.height, 0.01) << what;
         EXPECT_GE(b.width, int(c.css.width)) << what << ": never below a pixel per CSS pixel";
+    }
+}
+
+TEST(CanvasSize, WithoutWebGlTheDevicesPixelsUpToOnePerDesignPoint) {
+    using Policy = eng::ResolutionPolicy;
+    const eng::Size design(640, 1136);
+    struct Case {
+        eng::Size css;
+        double ratio;
+        Policy policy;  // as the game fits its canvas to this shape
+        int width, height;
+    };
+    const Case cases[] = {
+        {{390, 844}, 3, Policy::FixedHeight, 525, 1136},    // a phone at 3x: the canvas's own height
+        {{390, 844}, 2, Policy::FixedHeight, 525, 1136},
+        {{390, 844}, 1, Policy::FixedHeight, 390, 844},     // fewer device pixels than points: all of them
+        {{360, 640}, 2, Policy::FixedHeight, 639, 1136},
+        {{768, 1024}, 2, Policy::ShowAll, 852, 1136},       // a tablet: the canvas fits by its height
+        {{1024, 768}, 2, Policy::ShowAll, 1515, 1136},      // turned: the canvas between bars
+        {{1920, 1080}, 1, Policy::FixedHeight, 1920, 1080},
+        {{2560, 1440}, 1, Policy::FixedHeight, 2020, 1136}, // below a pixel per CSS pixel: no detail lost
+        {{390, 844}, 0, Policy::FixedHeight, 390, 844},     // a ratio the browser got wrong counts as 1
+        {{390, 844}, std::nan(""), Policy::FixedHeight, 390, 844},
+        {{0, 0}, 2, Policy::ShowAll, 2, 2},                 // a collapsed viewport: at least a pixel
+    };
+    for (const Case& c : cases) {
+        const web::Backing b = web::softwareBackingSize(c.css, c.ratio, design, c.policy);
+        const std::string what = std::to_string(int(c.css.width)) + "x" + std::to_string(int(c.css.height)) + "@" +
+                                 std::to_string(c.ratio);
+        EXPECT_EQ(b.width, c.width) << what;
+        EXPECT_EQ(b.height, c.height) << what;
+        // The game's view on a frame of that size: at most a pixel a point, and exactly one where
+        // the device has the pixels, so pictures drawn at their own size are not stretched.
+        eng::View view("t", eng::Size(float(b.width), float(b.height)));
+        view.setDesignResolutionSize(design.width, design.height, c.policy);
+        EXPECT_LE(view.getScale(), 1.0f) << what;
+        if (c.ratio >= 2 && c.css.width > 0) {
+            EXPECT_FLOAT_EQ(view.getScale(), 1.0f) << what;
+        }
     }
 }
 

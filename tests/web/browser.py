@@ -6,18 +6,21 @@ Console lines are collected by a hook installed before any page script runs: it 
 console.log/info/warn/error and keeps each call's first argument, so a test sees exactly the lines
 the page printed, one entry per call."""
 import functools
-import gzip as gzip_module
 import http.server
 import json
 import os
 import shutil
 import socketserver
+import sys
 import tempfile
 import threading
 import time
 
 from selenium import webdriver
 from selenium.webdriver.chrome.service import Service
+
+sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "..", "scripts", "web"))
+import serve  # noqa: E402  the site's own server: brotli copies, else gzip
 
 SITE = os.environ.get("TC_WEB_SITE", os.path.join(os.path.dirname(__file__), "..", "..", "build-web", "site"))
 CANVAS_W, CANVAS_H = 640.0, 1136.0  # the design canvas, points
@@ -46,8 +49,7 @@ def find_chromium():
     raise RuntimeError("no chromium on PATH (install Debian's chromium)")
 
 
-class QuietHandler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = dict(http.server.SimpleHTTPRequestHandler.extensions_map, **{".wasm": "application/wasm"})
+class QuietHandler(serve.SiteHandler):
 
     def log_message(self, *args):
         pass
@@ -55,8 +57,9 @@ class QuietHandler(http.server.SimpleHTTPRequestHandler):
 
 class Server:
     """A threaded HTTP server on 127.0.0.1 at a free port. routes: path -> (status, headers, body)
-    answered from memory; everything else comes from `directory` (if given), gzipped for a browser
-    that accepts it when `gzip` is set (as static web hosts serve a site)."""
+    answered from memory; everything else comes from `directory` (if given), with `gzip` set
+    encoded as scripts/web/serve.py and static web hosts serve a site (its brotli copies to a
+    browser that accepts br, else gzipped)."""
 
     def __init__(self, directory=None, routes=None, delays=None, gzip=False):
         routes = routes or {}
@@ -81,19 +84,9 @@ class Server:
                 if directory is None:
                     self.send_error(404)
                     return
-                file = os.path.join(directory, path.lstrip("/") or "index.html")
-                if (gzip and "gzip" in self.headers.get("Accept-Encoding", "") and ".." not in path
-                        and os.path.isfile(file)):
-                    with open(file, "rb") as f:
-                        body = gzip_module.compress(f.read(), 6)
-                    self.send_response(200)
-                    self.send_header("Content-Type", self.guess_type(file))
-                    self.send_header("Content-Encoding", "gzip")
-                    self.send_header("Content-Length", str(len(body)))
-                    self.end_headers()
-                    self.wfile.write(body)
+                if gzip and self.send_site_file():
                     return
-                super().do_GET()
+                http.server.SimpleHTTPRequestHandler.do_GET(self)  # the file as it is
 
         handler = functools.partial(Handler, directory=directory) if directory else Handler
         socketserver.ThreadingTCPServer.allow_reuse_address = True

@@ -5,6 +5,7 @@ fresh browser profile and serves the built site (build-web/site) from loopback.
 Run one case: /usr/bin/python3 tests/web/test_browser.py BrowserGame.test_name"""
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile

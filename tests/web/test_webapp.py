@@ -379,6 +379,61 @@ class SiteCase(AppCase):
         self.assertEqual(caches, ["tavrilo-candy-" + version()], "the old build's copy is gone")
         self.assertEqual(self.errors(b), [])
 
+    def test_a_static_host_sends_the_brotli_copies_and_the_game_plays_from_them(self):
+        """Served as a host with precompressed files serves the site, Chromium gets what the first
+        frame needs as the build's brotli copies, decodes them to the build's bytes, and plays; the
+        service worker's copy made from them starts the game offline."""
+        host = browser.Server(directory=browser.SITE, gzip=True)
+        self.addCleanup(host.close)
+        b = self.browser()
+        b.open(host.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        boot = b.js("return TC_SITE.boot;")
+        entries = b.js("return performance.getEntriesByType('resource').map(function(e) {"
+                       " return [e.name, e.encodedBodySize, e.decodedBodySize]; });")
+        for key in ("wasm", "js", "media"):
+            name = boot[key]["url"]
+            plain = os.path.getsize(os.path.join(browser.SITE, name))
+            packed = os.path.getsize(os.path.join(browser.SITE, name + ".br"))
+            got = [e for e in entries if e[0].split("?")[0].endswith("/" + name)]
+            self.assertEqual(got and got[0][1:], [packed, plain], name)
+        wait_offline_copy(b)
+        host.close()
+        b.open(host.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertTrue(service_worker(b)["controlled"])
+        b.wait(lambda: b.js("return Module.tcPage.streamDoneMs !== null;"), 10, "every streamed file from the copy")
+        b.touch(*PLAY)
+        b.wait_event("scene Scene_MainGame", 10)
+        self.assertEqual(self.errors(b), [])
+
+    def test_the_page_makes_the_audio_output_the_game_plays_on(self):
+        """One audio output for the page, made by the page before the game runs, and the game plays
+        on it: SDL makes none of its own. (Headless Chromium runs audio without a gesture, even
+        told otherwise, so the hold until the first tap is not seen here.)"""
+        b = self.browser()
+        b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": """
+            (function() {
+              var Made = window.AudioContext;
+              window.__contexts = [];
+              window.AudioContext = function(options) {
+                var context = new Made(options);
+                window.__contexts.push([!!(window.Module && Module.calledRun), context]);
+                return context;
+              };
+              window.AudioContext.prototype = Made.prototype;
+            })();"""})
+        b.open(self.site.url("/index.html?event-log&seed=7"))
+        b.wait_event("scene Scene_MainMenu", 30)
+        self.assertEqual(b.js("return window.__contexts.length;"), 1, "one audio output")
+        self.assertTrue(b.js("return window.__contexts[0][1] === Module.SDL2.audioContext;"), "the game's")
+        self.assertFalse(b.js("return window.__contexts[0][0];"), "made before the game's main ran")
+        b.wait(lambda: b.status()["music"], 30, "the menu's loop playing")
+        b.touch(320, 1100)  # the ground below the menu's buttons
+        b.wait(lambda: b.js("return Module.SDL2.audioContext.state;") == "running", 5, "the audio running")
+        self.assertEqual(b.js("return window.__contexts.length;"), 1)
+        self.assertEqual(self.errors(b), [])
+
     def test_the_loading_screen_counts_bytes_and_the_first_frame_comes_before_the_music(self):
         """On a slow network (150 ms round trips, cache off) the loading screen's bar follows the
         bytes arrived; the game draws before the music has arrived, and the loop it plays starts
@@ -518,34 +573,42 @@ class AwakeCase(AppCase):
 
 
 class DrawingCase(AppCase):
-    def test_without_webgl_at_3x_the_whole_frame_is_drawn_and_taps_land(self):
-        b = self.browser(width=390, height=844, scale=3, extra_args=("--disable-webgl", "--disable-3d-apis"))
-        self.start(b)
-        self.assertTrue(any("drawing in software" in l for l in b.lines()), "the software renderer")
-        backing = b.status()["backing"]
-        self.assertLessEqual(backing[0] * backing[1], 2 * 640 * 1136 * 1.01)
-        path = os.path.join(self.shots, "software_3x.png")
-        b.screenshot(path)
-        width, height, rows = browser.read_png(path)
-        # Every part of the page shows the menu (the sky, the buttons, the ground), none is black.
-        for qx in range(3):
-            for qy in range(3):
-                x0, y0 = width * qx // 3, height * qy // 3
-                colours = {rows[y][x] for y in range(y0, y0 + height // 3, 12) for x in range(x0, x0 + width // 3, 12)}
-                self.assertGreater(len(colours), 8, "part %d,%d of the page is blank: %s" % (qx, qy, path))
-        b.touch(*PLAY)
-        b.wait_event("scene Scene_MainGame", 10)
+    def test_without_webgl_the_whole_frame_is_drawn_and_taps_land(self):
+        cases = [
+            # (device pixels per CSS pixel, the drawing buffer: one pixel per design point at most)
+            (3, [525, 1136]),
+            (1, [390, 844]),
+        ]
+        for scale, backing in cases:
+            with self.subTest(scale=scale):
+                b = self.browser(width=390, height=844, scale=scale, extra_args=("--disable-webgl", "--disable-3d-apis"))
+                self.start(b)
+                self.assertTrue(any("drawing in software" in l for l in b.lines()), "the software renderer")
+                self.assertEqual(b.status()["backing"], backing)
+                path = os.path.join(self.shots, "software_%dx.png" % scale)
+                b.screenshot(path)
+                width, height, rows = browser.read_png(path)
+                self.assertEqual((width, height), (390 * scale, 844 * scale), "the canvas fills the screen")
+                # Every part of the page shows the menu (the sky, the buttons, the ground), none is black.
+                for qx in range(3):
+                    for qy in range(3):
+                        x0, y0 = width * qx // 3, height * qy // 3
+                        colours = {rows[y][x] for y in range(y0, y0 + height // 3, 12)
+                                   for x in range(x0, x0 + width // 3, 12)}
+                        self.assertGreater(len(colours), 8, "part %d,%d of the page is blank: %s" % (qx, qy, path))
+                b.touch(*PLAY)
+                b.wait_event("scene Scene_MainGame", 10)
 
 
 class ServeCase(unittest.TestCase):
-    def test_lan_serves_the_site_on_the_network_address_and_prints_it(self):
-        import re
+    def serve(self, *args):
+        """Starts scripts/web/serve.sh --no-build on a free port; (port, the lines it printed up to
+        its loopback address)."""
         import socket
-        import urllib.request
         with socket.socket() as s:
             s.bind(("127.0.0.1", 0))
             port = s.getsockname()[1]
-        serve = subprocess.Popen([os.path.join(ROOT, "scripts", "web", "serve.sh"), "--lan", "--no-build", "--port", str(port)],
+        serve = subprocess.Popen([os.path.join(ROOT, "scripts", "web", "serve.sh"), "--no-build", "--port", str(port)] + list(args),
                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, start_new_session=True)
         self.addCleanup(lambda: (os.killpg(serve.pid, 15), serve.wait(), serve.stdout.close()))
         printed = []
@@ -553,7 +616,27 @@ class ServeCase(unittest.TestCase):
             printed.append(line)
             if line.startswith("Tavrilo Candy in a browser"):
                 break
-        text = "".join(printed)
+        return port, "".join(printed)
+
+    def get(self, url, headers=None):
+        """(status, headers, body) once the server answers (it may still be starting)."""
+        import urllib.error
+        import urllib.request
+        deadline = time.monotonic() + 10
+        while True:
+            try:
+                with urllib.request.urlopen(urllib.request.Request(url, headers=headers or {}), timeout=5) as r:
+                    return r.status, r.headers, r.read()
+            except urllib.error.HTTPError as e:
+                return e.code, e.headers, b""
+            except OSError:
+                if time.monotonic() > deadline:
+                    raise
+                time.sleep(0.1)
+
+    def test_lan_serves_the_site_on_the_network_address_and_prints_it(self):
+        import re
+        port, text = self.serve("--lan")
         phone = re.search(r"for a phone on this network: (http://([0-9.]+):%d/)" % port, text)
         self.assertIsNotNone(phone, text)
         self.assertFalse(phone.group(2).startswith("127."), text)
@@ -561,16 +644,37 @@ class ServeCase(unittest.TestCase):
         if shutil.which("qrencode"):
             self.assertIn("\u2588", text, "a QR code")
         for url in (phone.group(1), "http://127.0.0.1:%d/" % port):
-            deadline = time.monotonic() + 10
-            while True:
-                try:
-                    body = urllib.request.urlopen(url + "index.html", timeout=5).read()
-                    break
-                except OSError:
-                    if time.monotonic() > deadline:
-                        raise
-                    time.sleep(0.1)
-            self.assertIn(b'name="tc-build"', body, url)
+            self.assertIn(b'name="tc-build"', self.get(url + "index.html")[2], url)
+
+    def test_each_file_goes_in_the_encoding_the_browser_takes(self):
+        import gzip
+        port, _ = self.serve()
+        with open(os.path.join(browser.SITE, "index.html")) as f:
+            wasm = json.loads(f.read().split("var TC_SITE = ", 1)[1].split(";\n", 1)[0])["boot"]["wasm"]["url"]
+        picture = [n for n in os.listdir(os.path.join(browser.SITE, "icons")) if n.startswith("icon-192.")][0]
+        cases = [  # (file, Accept-Encoding, the encoding sent)
+            (wasm, "gzip, deflate, br, zstd", "br"),
+            (wasm, "br;q=1.0, gzip;q=0.5", "br"),
+            (wasm, "gzip, br;q=0", "gzip"),
+            (wasm, "gzip", "gzip"),
+            (wasm, None, None),
+            ("index.html", "gzip, deflate, br", "br"),
+            ("", "br", "br"),  # the site's address is its index.html
+            ("icons/" + picture, "gzip, br", None),  # no copy: a picture is packed already
+        ]
+        for name, accept, coding in cases:
+            with self.subTest(name=name, accept=accept):
+                status, headers, body = self.get("http://127.0.0.1:%d/%s" % (port, name),
+                                                 {"Accept-Encoding": accept} if accept else {})
+                self.assertEqual((status, headers.get("Content-Encoding")), (200, coding))
+                with open(os.path.join(browser.SITE, name or "index.html"), "rb") as f:
+                    plain = f.read()
+                decoded = {"br": lambda d: __import__("brotli").decompress(d), "gzip": gzip.decompress,
+                           None: lambda d: d}[coding](body)
+                self.assertEqual(decoded, plain)
+                self.assertEqual(int(headers["Content-Length"]), len(body))
+        # The copies are no files of the site: asked for by name, they are not there.
+        self.assertEqual(self.get("http://127.0.0.1:%d/%s.br" % (port, wasm), {"Accept-Encoding": "br"})[0], 404)
 
 
 if __name__ == "__main__":

@@ -2,8 +2,14 @@
 (192 and 512 px), a maskable 512 px one whose sweet keeps inside the safe circle (the middle 80 %)
 so any launcher mask leaves it whole, the iOS home-screen icon (180 px, opaque: iOS fills
 transparency with black) and the favicon (32 px). Each size is drawn at its own size, so the
-outline stays crisp instead of being a shrunken 512."""
+outline stays crisp instead of being a shrunken 512.
+
+They are stored as palette PNGs (to_palette): a site downloads every one of them, and 256
+colours, dithered, look the same as the 1 700 to 4 000 colours drawn, in about two fifths of the
+bytes (241 KB for the five as RGB(A), 97 KB as palettes)."""
 import math
+
+from PIL import Image
 
 from .draw import INK, Canvas, lighter
 
@@ -49,10 +55,47 @@ def _icon(size, sweet_radius, rounded, opaque=True):
     _sweet(c, size / 2, size / 2, sweet_radius, ink)
     img = c.result()
     if opaque:
-        # Stored without an alpha channel: the same pixels in three quarters of the PNG's raw
-        # data (the two opaque icons 7 KB smaller).
         img = img.convert("RGB")
     return img
+
+
+# Partial alpha (only the rounded corners' edge has any) is kept to this step: at most 32 of the
+# 256 entries, an alpha off by at most 4 of 255.
+ALPHA_STEP = 8
+
+
+def to_palette(img):
+    """(a palette image, its tRNS alpha table or None): the colours by an octree of the picture
+    seen on the pink ground, Floyd-Steinberg dithered (the glow's gradient bands without it);
+    each partial alpha of the edge an entry of its own after them, fully transparent one more."""
+    rgba = img.convert("RGBA")
+    w, h = rgba.size
+    px = rgba.load()
+
+    def edge_colour(c):
+        a = min(255, int(round(c[3] / ALPHA_STEP)) * ALPHA_STEP)
+        return (0, 0, 0, 0) if a == 0 else (c[0], c[1], c[2], a)
+    edges = sorted({edge_colour(px[x, y]) for y in range(h) for x in range(w) if px[x, y][3] < 255})
+    edges = [c for c in edges if c[3] < 255]  # a near-opaque pixel rounds up to opaque
+    n = 256 - len(edges)
+    seen = Image.alpha_composite(Image.new("RGBA", rgba.size, (*PINK, 255)), rgba).convert("RGB")
+    palette = seen.quantize(n, method=Image.Quantize.FASTOCTREE)
+    colours = palette.getpalette()[:3 * n]
+    colours += [0, 0, 0] * (n - len(colours) // 3)
+    # Unused entries repeat the first one, so the dithering never picks an index past n.
+    palette.putpalette(colours + colours[:3] * (256 - n))
+    out = seen.quantize(palette=palette, dither=Image.Dither.FLOYDSTEINBERG)
+    index = {c: n + i for i, c in enumerate(edges)}
+    op = out.load()
+    for y in range(h):
+        for x in range(w):
+            c = px[x, y]
+            if c[3] < 255 and edge_colour(c)[3] < 255:
+                op[x, y] = index[edge_colour(c)]
+            elif op[x, y] >= n:
+                raise RuntimeError("the dithering picked a padding entry")
+    out.putpalette(colours + [v for c in edges for v in c[:3]])
+    return out, (bytes([255] * n + [c[3] for c in edges]) if edges else None)
 
 
 def all_icons():

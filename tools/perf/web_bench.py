@@ -36,13 +36,20 @@ import browser  # noqa: E402
 
 
 def site_size(site):
-    raw = packed = 0
+    """(raw, gzipped, as a browser that takes brotli gets it) bytes of the whole site: each file
+    gzipped (-9), or its brotli copy where the site has one (scripts/web/site.py)."""
+    raw = packed = with_br = 0
     for folder, _, names in os.walk(site):  # the music and icons are in folders of their own
         for name in sorted(names):
-            data = open(os.path.join(folder, name), "rb").read()
+            if name.endswith(".br"):
+                continue
+            path = os.path.join(folder, name)
+            data = open(path, "rb").read()
             raw += len(data)
-            packed += len(gzip.compress(data, 9))
-    return raw, packed
+            gz = len(gzip.compress(data, 9))
+            packed += gz
+            with_br += os.path.getsize(path + ".br") if os.path.isfile(path + ".br") else gz
+    return raw, packed, with_br
 
 
 def first_frame_ms(site, loads):
@@ -105,11 +112,12 @@ def slow_network(site, loads):
     return samples
 
 
-def frame_rate(site, seconds=5.0, webgl=True):
+def frame_rate(site, seconds=5.0, webgl=True, scale=3):
     """Frames drawn a second during a run the autoplay bot plays, at a phone's 390x844 CSS pixels
-    at 3x, on the real clock; with webgl False, Chromium has no WebGL and SDL draws in software."""
+    at `scale` device pixels each, on the real clock; with webgl False, Chromium has no WebGL and
+    SDL draws in software."""
     server = browser.Server(directory=site)
-    b = browser.Browser(width=390, height=844, scale=3, extra_args=() if webgl else ("--disable-3d-apis",))
+    b = browser.Browser(width=390, height=844, scale=scale, extra_args=() if webgl else ("--disable-3d-apis",))
     try:
         b.open(server.url("/index.html?autoplay&seed=3"))
         b.wait(lambda: (b.status() or {}).get("ballX") is not None, 60, "a run")
@@ -167,6 +175,7 @@ def main():
     ap.add_argument("--fps-only", action="store_true", help="only the frame rates at 390x844 at 3x")
     ap.add_argument("--loads", type=int, default=5)
     ap.add_argument("--slow-loads", type=int, default=3)
+    ap.add_argument("--fps-loads", type=int, default=3, help="loads per frame-rate figure (--fps-only)")
     ap.add_argument("--runs", type=int, default=10)
     ap.add_argument("--json")
     a = ap.parse_args()
@@ -182,6 +191,8 @@ def main():
         print("Peak WebAssembly memory after %d autoplayed runs  %.0f MiB  < 64 MB" % (a.runs, peak / mib))
         return
     if a.slow_only:
+        raw, packed, with_br = site_size(a.site)
+        print("site: %.3f MB with brotli, %.3f MB gzipped, %.3f MB raw" % (with_br / 1e6, packed / 1e6, raw / 1e6))
         slow = slow_network(a.site, a.slow_loads)
         if a.json:
             with open(a.json, "w") as f:
@@ -190,16 +201,17 @@ def main():
             values = [x[key] for x in slow if x[key] is not None]
             print("slow 4G %-12s %s" % (key, " ".join("%.0f" % v for v in values)))
         return
-    if a.fps_only:
-        for webgl in (True, False):
-            rates = [frame_rate(a.site, webgl=webgl) for _ in range(3)]
-            print("frames a second at 390x844 at 3x, %s: %s" % ("WebGL" if webgl else "software",
-                                                                 " ".join("%.1f" % r for r in rates)))
+    if a.fps_only:  # at 1x as well: the figure a phone's density is measured against
+        for scale in (3, 1):
+            for webgl in (True, False):
+                rates = [frame_rate(a.site, webgl=webgl, scale=scale) for _ in range(a.fps_loads)]
+                print("frames a second at 390x844 at %dx, %s: %s (load average %.1f)" % (
+                    scale, "WebGL" if webgl else "software", " ".join("%.1f" % r for r in rates), os.getloadavg()[0]))
         return
     if not a.native or not a.wasm:
         ap.error("--native and --wasm are needed (or --heap-only)")
-    raw, packed = site_size(a.site)
-    result["site_bytes"], result["site_gzip_bytes"] = raw, packed
+    raw, packed, with_br = site_size(a.site)
+    result["site_bytes"], result["site_gzip_bytes"], result["site_br_bytes"] = raw, packed, with_br
     loads = first_frame_ms(a.site, a.loads)
     result["first_frame_ms"] = loads
     slow = result["slow_4g_ms"] = slow_network(a.site, a.slow_loads) if a.slow_loads > 0 else []
@@ -237,7 +249,8 @@ def main():
          "%.2f µs / %.2f µs = %.2f×" % (fl["wasm"], fl["native"], ratio) if ratio else "not measured", "≤ 2×"),
         ("Frames a second in a run at 390x844 at 3x, headless Chromium: WebGL / software renderer",
          "%.1f / %.1f" % (result["fps_3x"]["webgl"], result["fps_3x"]["software"]), "60"),
-        ("Download size of the whole site, gzipped (raw)", "%.2f MB (%.2f MB)" % (packed / 1e6, raw / 1e6), "≤ 2 MB"),
+        ("Download size of the whole site: brotli where it has a copy, else gzipped / all gzipped (raw)",
+         "%.2f / %.2f MB (%.2f MB)" % (with_br / 1e6, packed / 1e6, raw / 1e6), "≤ 2 MB"),
     ]
     if "heap_peak_bytes" in result:
         rows.append(("Peak WebAssembly memory after %d autoplayed runs" % a.runs,

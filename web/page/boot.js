@@ -151,6 +151,25 @@
 
   // ---- 2. what the first frame needs ------------------------------------------------------------
 
+  // The game's audio output, made while the game downloads rather than when the game opens its
+  // audio: making one took 50-80 ms at a phone's density in headless Chromium, which the first
+  // frame waited for. SDL opens its audio on Module.SDL2.audioContext when there is one; as the
+  // one SDL makes, it starts suspended and runs from the player's first key, click or touch.
+  function prepareAudio() {
+    var Context = window.AudioContext || window.webkitAudioContext;
+    if (!Context || Module.SDL2) return;
+    var context;
+    try { context = new Context(); } catch (e) { return; }  // SDL tries again, and says so
+    Module.SDL2 = {audioContext: context};
+    ['keydown', 'mousedown', 'touchstart'].forEach(function(type) {
+      [document, Module.canvas].forEach(function(target) {
+        target.addEventListener(type, function() {
+          if (context.state == 'suspended') context.resume().catch(function() {});
+        }, {once: true});
+      });
+    });
+  }
+
   function load() {
     showProgress();
     var wasm = fetchOk(site.boot.wasm.url);
@@ -195,6 +214,9 @@
       });
     }];
     fetchOk(site.boot.js.url).then(function(r) { return readCounted(r, counting); }).then(function(bytes) {
+      // Here rather than at the start, where it held the loading screen's first paint back; on a
+      // phone network the WebAssembly is still on its way, and the game's main runs after this.
+      prepareAudio();
       var script = document.createElement('script');
       script.textContent = new TextDecoder().decode(bytes) + '\n//# sourceURL=' + site.boot.js.url;
       document.body.appendChild(script);
