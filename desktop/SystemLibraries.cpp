@@ -52,6 +52,40 @@ bool windowManagerDoesFullscreen(SDL_Window* window) {
 #endif
 }
 
+#if defined(TC_HAVE_X11) && defined(SDL_VIDEO_DRIVER_X11)
+namespace {
+bool x11Window(SDL_Window* window, Display** display, Window* xwindow) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
+    *display = info.info.x11.display;
+    *xwindow = info.info.x11.window;
+    return true;
+}
+}  // namespace
+
+bool requestMap(SDL_Window* window) {
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!x11Window(window, &display, &xwindow)) return false;
+    XMapRaised(display, xwindow);
+    XFlush(display);
+    return true;
+}
+
+bool windowMapped(SDL_Window* window) {
+    Display* display = nullptr;
+    Window xwindow = 0;
+    if (!x11Window(window, &display, &xwindow)) return true;
+    XWindowAttributes attributes;
+    // IsUnviewable (mapped inside a frame not yet mapped) counts as mapped, as it does for SDL.
+    return XGetWindowAttributes(display, xwindow, &attributes) != 0 && attributes.map_state != IsUnmapped;
+}
+#else
+bool requestMap(SDL_Window*) { return false; }
+bool windowMapped(SDL_Window*) { return true; }
+#endif
+
 #ifdef TC_HAVE_ALSA
 namespace {
 void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}

@@ -20,6 +20,12 @@ constexpr const char* kTag = "window";
 // (only when a window manager runs; it usually answers within a few milliseconds, but a busy
 // machine can take far longer, and a default window placed without them may hang off screen).
 constexpr Uint32 kBordersWaitMs = 2000;
+// How long the start waits at most for a window manager to map the new window. SDL 2.26's
+// SDL_ShowWindow maps it and then waits for the server's MapNotify with no time limit; under a
+// window manager that takes the map request and never carries it out, that wait never ends (and
+// SIGTERM, which SDL turns into a quit event, is never read). openbox maps a window within
+// milliseconds; the limit leaves a loaded machine a wide margin.
+constexpr Uint32 kMapWaitMs = 5000;
 
 class WindowDriver {
 public:
@@ -36,7 +42,7 @@ public:
         frontEnd_.prepareFrameBuffer();
         if (!createWindow()) return createExitCode_;
         if (!frontEnd_.attach(window_)) return 1;
-        showWindow();
+        if (!showWindow()) return 0;  // a quit (SIGTERM) came while the window was not there yet
         {
             QuietAlsa quiet;
             frontEnd_.installAudio();
@@ -63,6 +69,14 @@ private:
         q.tag = kTag;
         q.focusCounts = true;  // a desktop game pauses when the player turns to another window
         q.toggleFullscreen = [this] { toggleFullscreen(); };
+        q.ownEvent = [this](const SDL_Event& e) {
+            if (mapAskedAt_ != 0 && e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SHOWN) {
+                ENG_LOGI(kTag, "the window manager showed the window %.1f s after it was asked to",
+                         double(SDL_GetTicks() - mapAskedAt_) / 1000);
+                mapAskedAt_ = 0;
+            }
+            return false;
+        };
         return q;
     }
 
@@ -108,12 +122,32 @@ private:
     }
 
     // Shows the window, after its renderer exists (an OpenGL renderer may make the window anew).
+    // On X the window is mapped here and SDL_ShowWindow is called only once the server has it
+    // mapped (SDL then skips its own map and its unbounded wait; without a window manager the map
+    // is done at the first look, so SDL still gives the window the focus as before). A window
+    // manager that has not mapped it within kMapWaitMs gets one warning and the game plays on:
+    // SDL shows the window when the manager's map arrives (see quirks). False when a quit came
+    // during the wait.
     // With a window manager the decorations are known once it has framed the window; the default
     // window then shrinks or moves so that, framed, it still fits.
-    void showWindow() {
+    bool showWindow() {
         managedFullscreen_ = windowManagerDoesFullscreen(window_);
+        if (requestMap(window_)) {
+            const Uint32 asked = SDL_GetTicks();
+            while (!windowMapped(window_)) {
+                SDL_PumpEvents();  // also turns a SIGTERM into SDL_QUIT
+                if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_QUIT, SDL_QUIT) > 0) return false;
+                if (SDL_GetTicks() - asked >= kMapWaitMs) {
+                    ENG_LOGW(kTag, "the window manager has not shown the window %.0f s after it was asked to; "
+                             "playing on, the window appears when it does", kMapWaitMs / 1000.0);
+                    mapAskedAt_ = asked != 0 ? asked : 1;
+                    return true;
+                }
+                SDL_Delay(5);
+            }
+        }
         SDL_ShowWindow(window_);
-        if (usable_.w <= 0 || !managedFullscreen_) return;
+        if (usable_.w <= 0 || !managedFullscreen_) return true;
         WindowBorders borders;
         const Uint32 until = SDL_GetTicks() + kBordersWaitMs;
         while (SDL_GetWindowBordersSize(window_, &borders.top, &borders.left, &borders.bottom, &borders.right) == 0 &&
@@ -124,6 +158,7 @@ private:
         const ScreenRect framed = fitDefaultWindow(usable_, borders);
         SDL_SetWindowSize(window_, framed.w, framed.h);
         SDL_SetWindowPosition(window_, framed.x, framed.y);
+        return true;
     }
 
     // F11. A window manager makes the window fullscreen, and back; a window that was maximised
@@ -165,6 +200,7 @@ private:
     bool maximisedBefore_ = false;    // the window was maximised when it went fullscreen
     bool coversScreen_ = false;       // without one: the window covers its display (F11)
     int createExitCode_ = 1;          // when no window opens: 2 for a --window it refused
+    Uint32 mapAskedAt_ = 0;           // SDL ticks of the map a window manager has not carried out yet
     ScreenRect restore_;              // where it was before, screen points
     ScreenRect usable_;               // the display's usable area, when the default size is fitted to it
 };

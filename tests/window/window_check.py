@@ -17,10 +17,16 @@ manager (openbox) and without one.
   window_check.py GAME second   a second game on the first one's data folder opens no window but
                                 a box saying why, and exits with status 3 once it is closed; the
                                 first plays on
+  window_check.py GAME silent   under a window manager that never shows the window, the game
+                                reaches its menu, says so once, and ends on SIGTERM at once,
+                                also while it still waits for its window; under one that shows it
+                                only late, the window appears then and plays
   window_check.py - screen      the screen itself: a client still in its handshake keeps its
                                 connection when the last other client (a short-lived tool) leaves
 
-Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them).
+Needs Xvfb, openbox, xdotool, xwd and xwininfo (scripts/setup.sh --with-tests installs them),
+and the tests' own X client x11_manager (fourth argument; the tests' build makes it): it proves
+openbox manages windows before a game starts, and plays the window manager that does not.
 Screenshots of the last run stay in OUT (third argument, default /tmp/tavrilo-window-check).
 Exit status 0 when every check passed; each failure prints one line.
 """
@@ -42,6 +48,7 @@ import zlib
 GAME = sys.argv[1]
 MODE = sys.argv[2]
 OUT = sys.argv[3] if len(sys.argv) > 3 else "/tmp/tavrilo-window-check"
+MANAGER_TOOL = sys.argv[4] if len(sys.argv) > 4 else None
 
 # The menu's play button, as fractions of the frame (centre; the canvas is 1136 points high and
 # the button's centre lies 585 points below its top edge).
@@ -101,7 +108,18 @@ def unix_sockets():
 
 class Screen:
     """An Xvfb server on a display number it picks itself (-displayfd: no two servers of the
-    tests running at the same time can want the same one), optionally with openbox managing it.
+    tests running at the same time can want the same one), optionally with a window manager:
+    window_manager True for openbox, "silent" for x11_manager's manager that answers nothing,
+    a number for the one that maps windows that many seconds after they asked.
+
+    openbox's check window on the root says that it holds the screen, not that it carries out
+    requests: on a busy machine (4 to 7 starts in 10 on two cores beside a build) a map request
+    that reaches openbox during its start-up is read into its Xlib queue and left there, while
+    its main loop sleeps until the next event of any kind comes; a game started then stayed
+    unmapped for good. The screen is ready only once a probe window (x11_manager probe, which
+    wakes openbox with a root property change each second it waits) has been mapped, reparented
+    into openbox's frame and is viewable: openbox's queue is then drained and its loop running.
+    The Screen closes itself when it cannot be set up.
 
     -noreset: by default Xvfb resets when its last established client leaves, and a reset closes
     every connection, also one it has accepted but whose handshake it has not read yet. The
@@ -117,8 +135,9 @@ class Screen:
         self.width, self.height = width, height
         self.logs = tempfile.mkdtemp(prefix="tavrilo-screen-")
         self.xvfb_log = os.path.join(self.logs, "xvfb.txt")
-        self.wm_log = os.path.join(self.logs, "openbox.txt")
+        self.wm_log = os.path.join(self.logs, "manager.txt")
         self.wm = None
+        self.wm_name = None
         self.number = None
         read, write = os.pipe()
         with open(self.xvfb_log, "w") as log:
@@ -153,10 +172,18 @@ class Screen:
             # leaks by the headless and unit tests of the same tree.
             self.env["ASAN_OPTIONS"] += ":detect_leaks=0"
         self.env.pop("WAYLAND_DISPLAY", None)
-        if window_manager:
+        try:
+            self.start_manager(window_manager)
+        except BaseException:
+            self.close()
+            raise
+
+    def start_manager(self, window_manager):
+        if window_manager is True:
+            self.wm_name = "openbox"
             with open(self.wm_log, "w") as log:
                 self.wm = subprocess.Popen(["openbox"], env=self.env, stdout=log, stderr=subprocess.STDOUT)
-            # openbox announces itself on the root window once it manages the screen.
+            # openbox announces itself on the root window once it holds the screen...
             deadline = time.time() + 20
             answer = ""
             while True:
@@ -167,6 +194,35 @@ class Screen:
                     raise ScreenError(f"openbox never announced itself on the root window (xprop said "
                                       f"{answer.strip()!r})\n" + self.describe())
                 time.sleep(0.05)
+            # ...and manages windows once a probe window comes out framed and viewable.
+            probe = subprocess.run([self.manager_tool(), "probe", "20"], env=self.env, stdout=subprocess.PIPE,
+                                   stderr=subprocess.STDOUT, text=True, timeout=40)
+            if probe.returncode != 0:
+                raise ScreenError(f"openbox did not manage a probe window (status {probe.returncode}: "
+                                  f"{probe.stdout.strip()!r})\n" + self.describe())
+            if " 0 nudge(s)" not in probe.stdout:
+                print("screen: openbox's start left the probe's map waiting until woken: " + probe.stdout.strip(),
+                      flush=True)
+        elif window_manager:
+            self.wm_name = "x11_manager"
+            argv = [self.manager_tool(), "silent"] + ([] if window_manager == "silent" else [str(window_manager)])
+            with open(self.wm_log, "w") as log:
+                self.wm = subprocess.Popen(argv, env=self.env, stdout=log, stderr=subprocess.STDOUT)
+            deadline = time.time() + 20
+            while "managing" not in self.manager_said():
+                if self.wm.poll() is not None or time.time() >= deadline:
+                    raise ScreenError(f"x11_manager never took the screen ({process_state(self.wm)})\n" +
+                                      self.describe())
+                time.sleep(0.05)
+
+    @staticmethod
+    def manager_tool():
+        if not MANAGER_TOOL or not os.access(MANAGER_TOOL, os.X_OK):
+            raise ScreenError(f"no x11_manager to run ({MANAGER_TOOL!r}; the tests' build makes it)")
+        return MANAGER_TOOL
+
+    def manager_said(self):
+        return "\n".join(tail(self.wm_log, 1000))
 
     def run(self, argv, check=True):
         p = subprocess.run(argv, env=self.env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
@@ -182,7 +238,7 @@ class Screen:
         failure report."""
         lines = [f"display :{self.number}: Xvfb pid {self.xvfb.pid} ({process_state(self.xvfb)})"]
         if self.wm:
-            lines.append(f"openbox pid {self.wm.pid} ({process_state(self.wm)})")
+            lines.append(f"{self.wm_name} pid {self.wm.pid} ({process_state(self.wm)})")
         sockets = unix_sockets()
         if sockets is None:
             lines.append("(ss is not installed: the display's sockets are not shown)")
@@ -191,7 +247,7 @@ class Screen:
             listening = [f"{r[1]} by {r[4]}" for r in sockets if r[0] == "LISTEN" and r[1] in names]
             lines.append("listening on the display: " + (", ".join(listening) or "nobody"))
             by_inode = {r[2]: r for r in sockets}
-            for name, proc in (("the game", game.proc if game else None), ("openbox", self.wm)):
+            for name, proc in (("the game", game.proc if game else None), (self.wm_name, self.wm)):
                 if not proc or proc.poll() is not None:
                     continue
                 ends = []
@@ -226,10 +282,10 @@ class Screen:
                 or re.search(r"pid=(\d+)", t) and re.search(r"pid=(\d+)", t).group(1) in pids]
         lines.append(f"Xvfb's log: {len(log)} lines; {taken} display number(s) were taken; "
                      f"{dropped} connection(s) closed before their handshake; its messages and the game's "
-                     "and openbox's connections, then its last lines:")
+                     "and the window manager's connections, then its last lines:")
         lines += ["  " + t for t in keep[:16]] + ["  ..."] + ["  " + t for t in log[-6:]]
         if self.wm:
-            lines.append("openbox's log:")
+            lines.append(f"{self.wm_name}'s log:")
             lines += ["  " + t for t in tail(self.wm_log)]
         return "\n".join("  " + t for t in lines)
 
@@ -373,18 +429,27 @@ class Game:
         # makes game time run slower than real time.
         found = self.find_window()
         wm = self.screen.wm
+        state = None
         if found and self.wait_for(r" scene Scene_MainMenu$", 60):
+            # Shown: openbox (or, with none, the server) has mapped it. x11_manager may not have.
+            deadline = time.time() + (30 if self.screen.wm_name != "x11_manager" else 0)
+            state = map_state(self.screen, self.window)
+            while state != "IsViewable" and time.time() < deadline and self.proc.poll() is None:
+                time.sleep(0.1)
+                state = map_state(self.screen, self.window)
             self.settle()
-            if not wm or wm.poll() is None:
+            if (not wm or wm.poll() is None) and (state == "IsViewable" or self.screen.wm_name == "x11_manager"):
                 return True
         if wm and wm.poll() is not None:
-            what = f"openbox exited with status {wm.returncode}"
+            what = f"{self.screen.wm_name} exited with status {wm.returncode}"
         elif self.proc.poll() is not None:
             what = f"the game exited with status {self.proc.returncode}"
         elif not found:
             what = f"the game's window never appeared (xdotool search: {self.search_answer})"
-        else:
+        elif state is None:
             what = "the menu never showed"
+        else:
+            what = f"the game reached its menu but its window stayed {state} for 30 s"
         fail(f"{label}: {what}", self.describe())
         return False
 
@@ -480,7 +545,7 @@ SESSION_WATCHDOG_S = 300
 
 @contextlib.contextmanager
 def session(label, width, height, manager, extra=(), ads="http://127.0.0.1:9"):
-    """A fresh width x height screen, with openbox when manager, and the game on it at its main
+    """A fresh width x height screen, with the window manager `manager` names (see Screen), and the game on it at its main
     menu: yields the Game, or None after a failure line saying what was seen. Everything is
     closed on the way out."""
     faulthandler.dump_traceback_later(SESSION_WATCHDOG_S, exit=True)
@@ -860,13 +925,104 @@ def check_quit():
             server.close()
 
 
+def map_state(screen, window):
+    """xwininfo's word for the window's map state: IsUnMapped, IsUnviewable, IsViewable (None if
+    it said none)."""
+    m = re.search(r"Map State:\s+(\w+)", screen.run(["xwininfo", "-id", window], check=False))
+    return m.group(1) if m else None
+
+
+def check_silent():
+    # A window manager that takes the game's map request and never carries it out: the game plays
+    # on with its window unshown, says so once, and SIGTERM ends it at once, at its menu and
+    # while it still waits for the window at its start.
+    warning = "W/window: the window manager has not shown the window"
+    for when in ("at the menu", "while it waits for its window"):
+        label = f"SIGTERM {when} under a window manager that never shows it"
+        try:
+            screen = Screen(1600, 1000, "silent")
+        except ScreenError as e:
+            fail(f"{label}: the screen could not be set up", str(e))
+            continue
+        game = Game(screen)
+        try:
+            if when == "at the menu":
+                if not game.reach_menu(label):
+                    continue
+                said = open(game.err_path, errors="replace").read().count(warning)
+                state = map_state(screen, game.window)
+                if said != 1:
+                    fail(f"{label}: the warning came {said} times, not once", game.describe())
+                if state != "IsUnMapped":
+                    fail(f"{label}: the window's map state is {state} though nobody mapped it", game.describe())
+            else:
+                deadline = time.time() + 30
+                while "map request" not in screen.manager_said() and game.proc.poll() is None and time.time() < deadline:
+                    time.sleep(0.02)
+                if "map request" not in screen.manager_said():
+                    fail(f"{label}: the game never asked for its window to be mapped", game.describe())
+                    continue
+            before = len(failures)
+            game.proc.send_signal(signal.SIGTERM)
+            took = wait_exit(game, 10)
+            if took is None:
+                fail(f"{label}: the game still runs 10 s after SIGTERM", game.describe())
+            elif game.proc.returncode != 0:
+                fail(f"{label}: exit status {game.proc.returncode} after SIGTERM", game.describe())
+            elif len(failures) == before:
+                print(f"ok: {label}: it ended {took * 1000:.0f} ms after SIGTERM", flush=True)
+        finally:
+            game.close()
+            screen.close()
+
+    # One that maps the window 8 s after it asked (after the game's warning): the window then
+    # shows, the menu's play button starts a run, and Ctrl+Q ends the game.
+    label = "a window manager that shows the window 8 s late"
+    with session(label, 1600, 1000, 8) as game:
+        if not game:
+            return
+        screen = game.screen
+        deadline = time.time() + 60
+        state = None
+        while time.time() < deadline and game.proc.poll() is None:
+            state = map_state(screen, game.window)
+            if state == "IsViewable":
+                break
+            time.sleep(0.1)
+        errors = open(game.err_path, errors="replace").read()
+        if state != "IsViewable":
+            fail(f"{label}: the window never showed (its map state: {state})", game.describe())
+            return
+        said_late = warning in errors and "showed the window" in errors
+        if not said_late:
+            fail(f"{label}: the game did not say the window came late", game.describe())
+        game.settle()
+        client = game.client()
+        box = frame_box(screen.screenshot(), client)
+        if box is None:
+            fail(f"{label}: the window is black", game.describe())
+            return
+        game.click(int(client[0] + box[0] + PLAY_AT[0] * (box[2] - box[0])),
+                   int(client[1] + box[1] + PLAY_AT[1] * (box[3] - box[1])))
+        if not game.wait_for(r" scene Scene_MainGame$", 10):
+            fail(f"{label}: the play button started no run", game.describe())
+            return
+        game.key("ctrl+q")
+        took = wait_exit(game, 5)
+        if took is None or game.proc.returncode != 0:
+            fail(f"{label}: Ctrl+Q did not end the game (it {process_state(game.proc)})", game.describe())
+        elif said_late:
+            print(f"ok: {label}: the window showed {client[2]}x{client[3]}, the play button started a run, "
+                  f"Ctrl+Q ended it in {took * 1000:.0f} ms", flush=True)
+
+
 def main():
     for tool in ("Xvfb", "openbox", "xdotool", "xwd", "xwininfo", "xprop"):
         if not shutil.which(tool):
             print(f"FAIL: {tool} is not installed (scripts/setup.sh --with-tests installs it)")
             return 1
     {"sizes": check_sizes, "default": check_default, "pause": check_pause, "quit": check_quit,
-     "second": check_second, "screen": check_screen}[MODE]()
+     "second": check_second, "screen": check_screen, "silent": check_silent}[MODE]()
     print(f"{'FAILED' if failures else 'passed'}: window {MODE} ({len(failures)} failure(s)); screenshots in {OUT}")
     return 1 if failures else 0
 
