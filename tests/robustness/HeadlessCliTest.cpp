@@ -345,10 +345,15 @@ TEST(HeadlessCli, AScreenshotThatCannotBeWrittenWholeEndsTheRunWithOne) {
 
 namespace {
 
-// --log-level: the least severe stderr line written. A replay writes a debug line (its folder)
-// and info lines (the failed downloads).
+// --log-level: the least severe stderr line written. A replay writes a debug line (its folder);
+// a headless run whose ad servers refuse writes info lines (the failed downloads). The replay is
+// not asked for those: it never waits, so its last frame can come before a download has failed
+// (seen under AddressSanitizer on two busy cores), while the headless run's game time does not
+// outrun real time as long as a download is under way.
 TEST(HeadlessCli, TheLogLevelChoosesTheLeastSevereLineWritten) {
     TempDir dir;
+    const std::string refused[] = {"--ad-config-url", "http://127.0.0.1:9/c.xml", "--ad-list-url",
+                                   "http://127.0.0.1:9/l.xml"};
     writeWholeFile(dir.file("r.txt"),
                    "tavrilo-candy recording 1\nseed 3\nscreen 640 1136\n"
                    "option --ad-config-url \"http://127.0.0.1:9/c.xml\"\noption --ad-list-url \"http://127.0.0.1:9/l.xml\"\n"
@@ -361,12 +366,24 @@ TEST(HeadlessCli, TheLogLevelChoosesTheLeastSevereLineWritten) {
                           {"warning", false, false}, {"error", false, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level ? c.level : "(default)");
-        std::vector<std::string> args = {"--replay", dir.file("r.txt")};
-        if (c.level) args.insert(args.end(), {"--log-level", c.level});
-        const GameExit run = runGame(args, 20);
+        std::vector<std::string> level;
+        if (c.level) level = {"--log-level", c.level};
+
+        std::vector<std::string> replay = {"--replay", dir.file("r.txt")};
+        replay.insert(replay.end(), level.begin(), level.end());
+        const GameExit replayed = runGame(replay, 20);
+        ASSERT_TRUE(replayed.exitedWith(0)) << replayed.describe();
+        EXPECT_EQ(c.debug, contains(replayed.err, "D/replay: the replay's data folder is")) << replayed.err;
+        if (!c.info) EXPECT_FALSE(contains(replayed.err, "I/")) << replayed.err;
+
+        TempDir data;
+        std::vector<std::string> headless = {"--headless", "--data-dir", data.path(), "--quit-after", "4"};
+        headless.insert(headless.end(), std::begin(refused), std::end(refused));
+        headless.insert(headless.end(), level.begin(), level.end());
+        const GameExit run = runGame(headless, 20);
         ASSERT_TRUE(run.exitedWith(0)) << run.describe();
-        EXPECT_EQ(c.debug, contains(run.err, "D/replay: the replay's data folder is")) << run.err;
-        EXPECT_EQ(c.info, contains(run.err, "I/download: ")) << run.err;
+        EXPECT_EQ(c.info, contains(run.err, "I/download: http://127.0.0.1:9/c.xml not downloaded")) << run.err;
+        if (!c.debug) EXPECT_FALSE(contains(run.err, "D/")) << run.err;
     }
 }
 
