@@ -323,11 +323,23 @@ class BrowserContract(BrowserCase):
                 for a, b in url_map.items():
                     l = l.replace(a, b)
                 expected.append(l)
-            # Downloads finish on different clocks (real against virtual): compare each kind's
-            # lines in order, and the whole as a set.
+            # Downloads finish on different clocks (real against virtual), so the writes and calls
+            # they cause may come before or after the game's own (on a loaded machine the page's
+            # answers came after the menu's first writes): compare the downloads and scenes in
+            # order, each setting's writes and each Java method's calls in order, and the whole.
+            def by_name(lines):
+                grouped = {}
+                for l in lines:
+                    grouped.setdefault((l.split(" ") + [""])[1], []).append(l)
+                return grouped
             for kind in wanted:
-                self.assertEqual([l for l in got if l.startswith(kind + " ")],
-                                 [l for l in expected if l.startswith(kind + " ")], kind)
+                mine = [l for l in got if l.startswith(kind + " ")]
+                theirs = [l for l in expected if l.startswith(kind + " ")]
+                if kind in ("set", "java"):
+                    self.assertEqual(by_name(mine), by_name(theirs), kind)
+                    self.assertEqual(sorted(mine), sorted(theirs), kind)
+                else:
+                    self.assertEqual(mine, theirs, kind)
 
         if not os.path.isfile(GAME_EXE):
             self.skipTest("no native game at " + GAME_EXE)
