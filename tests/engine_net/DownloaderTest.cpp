@@ -84,6 +84,35 @@ int threadCount() {
     return n;
 }
 
+// Waits until the process has `expected` threads and says which it still had if it never does.
+// A joined thread's entry can outlive the join for a moment: the kernel wakes the joiner when the
+// thread clears its id, and removes the thread from /proc/self/task (or the Windows snapshot)
+// only after that, so a count taken right after join() may still include it.
+std::string threadCountSettlesAt(int expected, double seconds = 5.0) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    int n = threadCount();
+    while (n != expected && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        n = threadCount();
+    }
+    if (n == expected) return "";
+    std::string seen = std::to_string(n) + " threads, not " + std::to_string(expected);
+#ifndef _WIN32
+    if (DIR* d = ::opendir("/proc/self/task")) {
+        seen += ":";
+        while (dirent* e = ::readdir(d)) {
+            if (e->d_name[0] == '.') continue;
+            std::ifstream comm(std::string("/proc/self/task/") + e->d_name + "/comm");
+            std::string name;
+            std::getline(comm, name);
+            seen += std::string(" ") + e->d_name + " (" + name + ")";
+        }
+        ::closedir(d);
+    }
+#endif
+    return seen;
+}
+
 // A port on loopback that nothing listens on.
 int refusedPort() {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
@@ -545,7 +574,7 @@ TEST_F(DownloaderTest, ShutdownJoinsTheWorkerAndALaterTaskStartsItAgain) {
     Downloader::shutdown();
     Downloader::shutdown();  // again: nothing to do
     server_.waitIdle();
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountSettlesAt(before), "");
 
     d.createDownloadFileTask(server_.url("/file2"), path("b.xml"), "b");
     ASSERT_TRUE(stepUntil([&] { return seen.total() == 2; }));
@@ -553,7 +582,7 @@ TEST_F(DownloaderTest, ShutdownJoinsTheWorkerAndALaterTaskStartsItAgain) {
     EXPECT_EQ(readFile(path("b.xml")), kBody2);
     Downloader::shutdown();
     server_.waitIdle();
-    EXPECT_EQ(threadCount(), before);
+    EXPECT_EQ(threadCountSettlesAt(before), "");
 }
 
 TEST_F(DownloaderTest, ShutdownCancelsARunningTransfer) {
