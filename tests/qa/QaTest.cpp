@@ -50,6 +50,9 @@ Result run(const std::vector<std::string>& argv, const TempDir& dir, double limi
         const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out, 1);
         dup2(err, 2);
+        // Whatever the tool keeps in a temporary folder (the failing runs' logs, on purpose) lives
+        // and dies with the test's own folder.
+        setenv("TMPDIR", dir.path().c_str(), 1);
         for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
         std::vector<char*> args;
         for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
