@@ -194,8 +194,14 @@ private:
 
     // Decodes the whole file into the cache. A file that fails is remembered (as null) so it
     // is logged once and not read again on every play.
+    // The file is opened and closed here: SDL_mixer left a file it could not decode open
+    // (on Windows it then cannot be deleted or replaced while the game runs).
     Mix_Chunk* loadChunk(const std::string& fullPath) {
-        Mix_Chunk* chunk = Mix_LoadWAV(fullPath.c_str());
+        Mix_Chunk* chunk = nullptr;
+        if (SDL_RWops* file = SDL_RWFromFile(fullPath.c_str(), "rb")) {
+            chunk = Mix_LoadWAV_RW(file, 0);
+            SDL_RWclose(file);  // a chunk is decoded whole: nothing reads the file afterwards
+        }
         if (!chunk) ENG_LOGW(kTag, "cannot decode %s: %s", fullPath.c_str(), Mix_GetError());
         chunks_[fullPath] = chunk;
         return chunk;

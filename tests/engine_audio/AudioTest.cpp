@@ -62,6 +62,24 @@ void writeWav(const fs::path& path, double seconds, int rate = 8000) {
     }
 }
 
+// Whether this process still holds path open (Windows: a file held open cannot be removed).
+bool heldOpen(const fs::path& path) {
+#ifdef _WIN32
+    std::error_code ec;
+    const fs::path moved = path.string() + ".moved";
+    if (fs::rename(path, moved, ec); ec) return true;
+    fs::rename(moved, path, ec);
+    return false;
+#else
+    std::error_code ec;
+    for (const auto& fd : fs::directory_iterator("/proc/self/fd", ec)) {
+        std::error_code linkError;
+        if (fs::equivalent(fs::read_symlink(fd.path(), linkError), path, linkError)) return true;
+    }
+    return false;
+#endif
+}
+
 fs::path makeTempDir(const char* name) {
     const char* base = std::getenv("TMPDIR");
     std::string templ = std::string(base && *base ? base : "/tmp") + "/" + name + "-XXXXXX";
@@ -357,6 +375,7 @@ TEST(SdlMixerAudio, UnplayableFilesGiveMinusOne) {
         EXPECT_EQ(backend->play(s.notAudio, loop, 1.0f), -1);
         EXPECT_EQ(backend->getState(-1), AudioState::Error);
     }
+    EXPECT_FALSE(heldOpen(s.notAudio)) << "a file that failed to load is left open";
     // Failure on one file does not disturb the rest.
     EXPECT_GE(backend->play(s.blip, false, 1.0f), 0);
 }
