@@ -65,10 +65,17 @@ class Server:
         routes = routes or {}
         delays = self.delays = delays if delays is not None else {}  # path -> seconds to wait before answering
         hits = self.hits = []  # (path with its query, time.monotonic()) of every request, in order
+        # A threading.Event, or None: while it is set to an unset event, every request waits for it
+        # (at most 30 s) before it is answered, so a test chooses the moment answers arrive.
+        self.gate = None
+        owner = self
 
         class Handler(QuietHandler):
             def do_GET(self):
                 hits.append((self.path, time.monotonic()))
+                gate = owner.gate
+                if gate is not None:
+                    gate.wait(30)
                 path = self.path.split("?", 1)[0]
                 if path in delays:
                     time.sleep(delays[path])

@@ -9,6 +9,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import unittest
 
@@ -296,9 +297,18 @@ class BrowserContract(BrowserCase):
         self.addCleanup(with_cors.close)
         self.addCleanup(no_cors.close)
 
+        # The intro gives the ad networks the ids it has stored (none yet), and the ad list's
+        # download gives them its own: which comes first depends on when the answer arrives (on a
+        # loaded machine the page's came after the intro's calls, headless's before them). The
+        # servers hold every answer until the intro has made its calls, page and headless alike.
+        intro_calls = "java module/NativeX init"
+
         def page_lines(server):
+            server.gate = threading.Event()
             query = "event-log&seed=7&ad-config-url=%s&ad-list-url=%s" % (server.url("/cfg.xml"), server.url("/list.xml"))
             b = self.start(query)
+            b.wait_event(intro_calls, 30)
+            server.gate.set()
             b.wait_event("scene Scene_MainMenu", 30)
             b.wait(lambda: len(kinds(b.events(), "download")) >= 2, 10, "both downloads")
             time.sleep(0.5)
@@ -306,14 +316,27 @@ class BrowserContract(BrowserCase):
             b.close()
             return lines
 
-        def headless_lines(config_url, list_url):
+        def headless_lines(server, config_url, list_url):
+            server.gate = threading.Event()
             data = tempfile.mkdtemp(prefix="tc-web-headless-")
             self.addCleanup(shutil.rmtree, data, True)
-            out = subprocess.run([GAME_EXE, "--headless", "--ads", "test", "--event-log", "--seed", "7", "--data-dir", data,
-                                  "--ad-config-url", config_url, "--ad-list-url", list_url, "--quit-after", "4"],
-                                 capture_output=True, text=True, timeout=60)
-            self.assertEqual(out.returncode, 0, out.stderr[-2000:])
-            return out.stdout.splitlines()
+            with open(os.path.join(data, "stderr.txt"), "w+") as err:
+                game = subprocess.Popen([GAME_EXE, "--headless", "--ads", "test", "--event-log", "--seed", "7",
+                                         "--data-dir", data, "--ad-config-url", config_url, "--ad-list-url", list_url,
+                                         "--quit-after", "4"], stdout=subprocess.PIPE, stderr=err, text=True)
+                limit = threading.Timer(60, game.kill)
+                limit.start()
+                lines = []
+                for line in game.stdout:  # each event line is flushed as it happens
+                    lines.append(line.rstrip("\n"))
+                    if intro_calls in line:
+                        server.gate.set()
+                code = game.wait()
+                limit.cancel()
+                err.seek(0)
+                self.assertEqual(code, 0, err.read()[-2000:])
+            self.assertTrue(server.gate.is_set(), "headless never made the intro's calls")
+            return lines
 
         def compare(page, headless, url_map):
             wanted = ("download", "set", "java", "scene")
@@ -346,14 +369,14 @@ class BrowserContract(BrowserCase):
         # With CORS the browser downloads both files, exactly as headless does.
         page = page_lines(with_cors)
         self.assertIn("download %s ok" % with_cors.url("/list.xml"), kinds(page, "download"))
-        compare(page, headless_lines(with_cors.url("/cfg.xml"), with_cors.url("/list.xml")), {})
+        compare(page, headless_lines(with_cors, with_cors.url("/cfg.xml"), with_cors.url("/list.xml")), {})
         # Without CORS the browser hides the answers: failed downloads, as headless gets from a
         # server that fails (here: one that answers 404).
         page = page_lines(no_cors)
         self.assertIn("download %s fail" % no_cors.url("/cfg.xml"), kinds(page, "download"))
         missing = browser.Server(routes={})
         self.addCleanup(missing.close)
-        compare(page, headless_lines(missing.url("/cfg.xml"), missing.url("/list.xml")),
+        compare(page, headless_lines(missing, missing.url("/cfg.xml"), missing.url("/list.xml")),
                 {missing.url("/cfg.xml"): no_cors.url("/cfg.xml"), missing.url("/list.xml"): no_cors.url("/list.xml")})
 
 
