@@ -211,13 +211,15 @@ class StoreCase(AppCase):
         files (the settings store among them): their progress comes over, once."""
         sqlite = subprocess.run(["/usr/bin/python3", "-c", r"""
 import sqlite3, sys, os, tempfile
-path = os.path.join(tempfile.mkdtemp(), 'settings.db')
-db = sqlite3.connect(path)
-db.execute("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK(type IN ('bool','int','string')), value) WITHOUT ROWID")
-db.execute("PRAGMA application_id=%d" % 0x54434E44)  # "TCND": the game's store
-db.executemany("INSERT INTO settings VALUES(?,?,?)", [('Setup_Time_00','bool',1), ('Sound','bool',0), ('Hero_Unlock_00','bool',1), ('Gun','int',321), ('Ad_Url','string','https://tavrilo-studio.example/more')])
-db.commit(); db.close()
-sys.stdout.buffer.write(open(path, 'rb').read())
+with tempfile.TemporaryDirectory() as folder:
+    path = os.path.join(folder, 'settings.db')
+    db = sqlite3.connect(path)
+    db.execute("CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type TEXT NOT NULL CHECK(type IN ('bool','int','string')), value) WITHOUT ROWID")
+    db.execute("PRAGMA application_id=%d" % 0x54434E44)  # "TCND": the game's store
+    db.executemany("INSERT INTO settings VALUES(?,?,?)", [('Setup_Time_00','bool',1), ('Sound','bool',0), ('Hero_Unlock_00','bool',1), ('Gun','int',321), ('Ad_Url','string','https://tavrilo-studio.example/more')])
+    db.commit(); db.close()
+    with open(path, 'rb') as f:
+        sys.stdout.buffer.write(f.read())
 """], capture_output=True, check=True).stdout
         b = self.browser()
         self.store_script(b, """
