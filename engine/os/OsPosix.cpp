@@ -113,8 +113,14 @@ bool makeFolders(const std::string& dir, std::string* error) {
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
 
 bool removeTree(const std::string& path) {
+    // remove_all stops at an entry that another thread or process removed meanwhile (ENOENT),
+    // leaving the rest: each pass removes more, so passes go on until one ends for another reason.
     std::error_code ec;
-    std::filesystem::remove_all(path, ec);
+    for (int pass = 0; pass < 100; ++pass) {
+        ec.clear();
+        std::filesystem::remove_all(path, ec);
+        if (ec != std::errc::no_such_file_or_directory) break;
+    }
     return !ec && !pathExists(path);
 }
 

@@ -179,10 +179,47 @@ bool removeFile(const std::string& path) {
     return RemoveDirectoryW(w.c_str()) != 0;
 }
 
+namespace {
+
+bool goneAlready(DWORD error) { return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND; }
+
+// Removes path and what is under it, leaving what cannot be removed; a link (symbolic link or
+// junction) is removed, not followed. An entry that goes away meanwhile (removed by another
+// thread or process) is simply gone. Walked here instead of std::filesystem::remove_all, whose
+// mingw-w64 version (GCC 12) never returns when a file vanishes while it walks the folder.
+void removeTreeW(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return;
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+        DeleteFileW(path.c_str());
+        return;
+    }
+    if (!(attributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
+        WIN32_FIND_DATAW entry;
+        HANDLE find = FindFirstFileExW((path + L"\\*").c_str(), FindExInfoBasic, &entry,
+                                       FindExSearchNameMatch, nullptr, 0);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (std::wcscmp(entry.cFileName, L".") == 0 || std::wcscmp(entry.cFileName, L"..") == 0) continue;
+                removeTreeW(path + L"\\" + entry.cFileName);
+            } while (FindNextFileW(find, &entry));
+            FindClose(find);
+        }
+    }
+    RemoveDirectoryW(path.c_str());
+}
+
+}  // namespace
+
 bool removeTree(const std::string& path) {
-    std::error_code ec;
-    std::filesystem::remove_all(std::filesystem::u8path(path), ec);
-    return !ec && !pathExists(path);
+    std::wstring native = wide(path);
+    for (wchar_t& c : native) {
+        if (c == L'/') c = L'\\';
+    }
+    while (native.size() > 3 && native.back() == L'\\') native.pop_back();  // a drive's root keeps its own
+    if (!native.empty()) removeTreeW(native);
+    const DWORD attributes = GetFileAttributesW(native.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES && goneAlready(GetLastError());
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string* error) {

@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "engine/assets/Files.h"
 #include "engine/os/Os.h"
@@ -99,6 +101,31 @@ TEST_F(OsTest, ReplacingMovesOverAnExistingFileAndAFailureChangesNothing) {
     EXPECT_FALSE(os::replaceFile(path("absent"), path("to"), &error));
     EXPECT_NE(error.find("rename to"), std::string::npos) << error;
     EXPECT_EQ(read(path("to")), "new");
+}
+
+// A download's partial file, say, is removed by the download thread while the folder holding it
+// is removed on the game thread: the removal still ends, and leaves nothing behind.
+TEST_F(OsTest, ATreeIsRemovedWhileAnotherThreadRemovesItsFiles) {
+    for (int round = 0; round < 20; ++round) {
+        const std::string tree = path("tree " + kNonAscii);
+        std::vector<std::string> files;
+        for (int sub = 0; sub < 4; ++sub) {
+            const std::string folder = tree + "/sub" + std::to_string(sub);
+            ASSERT_TRUE(os::makeFolders(folder));
+            for (int i = 0; i < 50; ++i) {
+                files.push_back(folder + "/part-" + std::to_string(i));
+                write(files.back(), "x");
+            }
+        }
+        std::thread other([&] {
+            for (auto it = files.rbegin(); it != files.rend(); ++it) os::removeFile(*it);
+        });
+        const bool removed = os::removeTree(tree);
+        other.join();
+        EXPECT_TRUE(removed) << "round " << round;
+        EXPECT_FALSE(os::pathExists(tree)) << "round " << round;
+    }
+    EXPECT_TRUE(names().empty());
 }
 
 TEST_F(OsTest, FoldersAreMadeThroughEveryMissingLevelAndAFileInTheWayIsAnError) {
