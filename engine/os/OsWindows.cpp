@@ -217,9 +217,16 @@ bool removeTree(const std::string& path) {
         if (c == L'/') c = L'\\';
     }
     while (native.size() > 3 && native.back() == L'\\') native.pop_back();  // a drive's root keeps its own
-    if (!native.empty()) removeTreeW(native);
-    const DWORD attributes = GetFileAttributesW(native.c_str());
-    return attributes == INVALID_FILE_ATTRIBUTES && goneAlready(GetLastError());
+    if (native.empty()) return false;
+    // A file another thread or process is deleting stays in its folder until that deleter closes
+    // it, so the folder cannot go yet: a later pass removes it.
+    for (int pass = 0; pass < 50; ++pass) {
+        if (pass > 0) Sleep(1);
+        removeTreeW(native);
+        const DWORD attributes = GetFileAttributesW(native.c_str());
+        if (attributes == INVALID_FILE_ATTRIBUTES && goneAlready(GetLastError())) return true;
+    }
+    return false;
 }
 
 bool replaceFile(const std::string& from, const std::string& to, std::string* error) {

@@ -99,6 +99,47 @@ class AppCase(unittest.TestCase):
 
 
 class StoreCase(AppCase):
+    def kill_after(self, profile, mark, before, row, line, delay):
+        """Plays one kill: the store set to `before`, the hero panel open, the row tapped, and the
+        browser killed `delay` s after the page printed `line`. Returns {seen, killed} (monotonic s)."""
+        b = browser.Browser(width=390, height=844, scale=3, profile=profile)
+        try:
+            self.seed(b, before)
+            b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": mark})
+            self.start(b)
+            self.assertEqual(b.status()["backing"][1] * b.status()["backing"][0] <= 2 * 640 * 1136 * 1.01, True,
+                             "the drawing buffer is capped at 3x")
+            b.touch(*HERO_PANEL)
+            time.sleep(0.6)
+            since = len(self.site.hits)
+            b.js("window.__mark = arguments[0];", line)
+            # The kill is timed by a thread of its own from the moment the page printed the
+            # line, whatever the test's own calls into the browser are waiting for.
+            pids, timing = b.browser_pids(), {}
+
+            def killer():
+                end = time.monotonic() + 10
+                while time.monotonic() < end and "seen" not in timing:
+                    timing["seen"] = next((t for p, t in self.site.hits[since:] if p.startswith("/mark")), None)
+                    if timing["seen"] is None:
+                        del timing["seen"]
+                        time.sleep(0.002)
+                if "seen" in timing:
+                    time.sleep(max(0.0, timing["seen"] + delay - time.monotonic()))
+                    timing["killed"] = time.monotonic()
+                    b.kill(pids)
+            thread = threading.Thread(target=killer)
+            thread.start()
+            try:
+                b.touch(*CANDY_ROW[row])
+            except Exception:  # the browser went while the touch was being delivered
+                pass
+            thread.join()
+            self.assertIn("killed", timing, "the page never printed " + line)
+            return timing
+        finally:
+            b.close()
+
     def test_a_kill_soon_after_a_write_keeps_it_at_3x(self):
         """At a phone's density (390 x 844 at 3x), the browser killed 50 ms after a purchase's
         event line, or 150 ms after any write's, keeps it."""
@@ -120,50 +161,21 @@ class StoreCase(AppCase):
               };
             })();"""
         cases = [
-            # (what, Gun before, the row tapped, the line killed after, delay s, what must be kept)
-            ("a purchase", "6000", 1, "set Hero_Select 1", 0.050,
+            # (what, the store before, the row tapped, the line killed after, delay s, what must be kept)
+            ("a purchase", {"Gun": ["int", "6000"], "Hero_Select": ["int", "2"], "Hero_Unlock_01": ["bool", "false"]},
+             1, "set Hero_Select 1", 0.050,
              {"Gun": ["int", "1000"], "Hero_Unlock_01": ["bool", "true"], "Hero_Select": ["int", "1"]}),
-            ("a choice", None, 0, "set Hero_Select 0", 0.150, {"Hero_Select": ["int", "0"]}),
+            ("a choice", {"Hero_Select": ["int", "1"]}, 0, "set Hero_Select 0", 0.150, {"Hero_Select": ["int", "0"]}),
         ]
-        for what, gun, row, line, delay, kept in cases:
-            b = browser.Browser(width=390, height=844, scale=3, profile=profile)
-            try:
-                if gun:
-                    self.seed(b, {"Gun": ["int", gun], "Hero_Select": ["int", "2"]})
-                b.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": mark})
-                self.start(b)
-                self.assertEqual(b.status()["backing"][1] * b.status()["backing"][0] <= 2 * 640 * 1136 * 1.01, True,
-                                 "the drawing buffer is capped at 3x")
-                b.touch(*HERO_PANEL)
-                time.sleep(0.6)
-                since = len(self.site.hits)
-                b.js("window.__mark = arguments[0];", line)
-                # The kill is timed by a thread of its own from the moment the page printed the
-                # line, whatever the test's own calls into the browser are waiting for.
-                pids, timing = b.browser_pids(), {}
-
-                def killer():
-                    end = time.monotonic() + 10
-                    while time.monotonic() < end and "seen" not in timing:
-                        timing["seen"] = next((t for p, t in self.site.hits[since:] if p.startswith("/mark")), None)
-                        if timing["seen"] is None:
-                            del timing["seen"]
-                            time.sleep(0.002)
-                    if "seen" in timing:
-                        time.sleep(max(0.0, timing["seen"] + delay - time.monotonic()))
-                        timing["killed"] = time.monotonic()
-                        b.kill(pids)
-                thread = threading.Thread(target=killer)
-                thread.start()
-                try:
-                    b.touch(*CANDY_ROW[row])
-                except Exception:  # the browser went while the touch was being delivered
-                    pass
-                thread.join()
-                self.assertIn("killed", timing, "the page never printed " + line)
-                self.assertLess(timing["killed"] - timing["seen"], delay + 0.01, "the kill came late: the case proves nothing")
-            finally:
-                b.close()
+        for what, before, row, line, delay, kept in cases:
+            # A kill that comes late (the killing thread woke late on a busy machine) proves
+            # nothing about the delay: the case is played again from its store, a few times.
+            for attempt in range(5):
+                timing = self.kill_after(profile, mark, before, row, line, delay)
+                if timing["killed"] - timing["seen"] < delay + 0.01:
+                    break
+            self.assertLess(timing["killed"] - timing["seen"], delay + 0.01,
+                            "%s: the kill came late in every attempt: the case proves nothing" % what)
             b = browser.Browser(profile=profile)
             try:
                 got = self.stored(b)["settings"]
