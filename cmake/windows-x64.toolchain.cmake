@@ -32,8 +32,9 @@ set(PKG_CONFIG_ARGN --static CACHE STRING "pkg-config arguments")
 # One self-contained .exe: the C++ runtime and winpthreads linked in, only system DLLs needed.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
-# Test executables and the build-time test discovery run under wine.
+# Test executables and the build-time test discovery run under wine, through a script that
+# makes a start again when wine itself ended before the program began (scripts/windows/wine-run.sh).
 find_program(TC_WINE wine)
 if(TC_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${TC_WINE})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/windows/wine-run.sh)
 endif()
